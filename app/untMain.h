@@ -1,0 +1,96 @@
+#pragma once
+// The main window: the splash and About picture, and the owner of every component, the player
+// state and every handler of the program.
+#include <functional>
+#include <string>
+
+#include "Application.h"
+#include "Components.h"
+#include "MediaPlayer.h"
+#include "PlayerState.h"
+
+namespace brellow {
+
+class TfrmMain : public plat::TForm, public TPlayerState {
+ public:
+  TfrmMain();
+  ~TfrmMain() override;
+
+  // ----- components, in the order the window loads them -----
+  plat::TImage imgMain{*this};
+  plat::TSpeedButton btnOK{*this};
+  plat::TTimer tmrMain;
+  plat::TTimer tmrPlay;
+  plat::TMediaPlayer Music;
+  plat::TImageList imlMain;  // the five tray pictures
+  plat::TImageList imlMenu;  // the twelve menu pictures
+  plat::TTrayIcon trayPrev, trayPlay, trayPause, trayStop, trayNext;
+  plat::TPopupMenu mnuMain;
+  plat::TMenuItem mnuNew, mnuOpen, mnuSave, mnuSep0, mnuAdd, mnuRemove, mnuShuffle, mnuFullScreen,
+      mnuSep1, mnuCurrSong, mnuSep, mnuSong1, mnuSong2, mnuSong3, mnuSong4, mnuSong5, mnuSong6,
+      mnuSong7, mnuSong8, mnuSong9, mnuSong0, mnuSep2, mnuAbout, mnuExit;
+  plat::TMenuItem mnuRemove1, mnuRemove2, mnuRemove3, mnuRemove4, mnuRemove5, mnuRemove6,
+      mnuRemove7, mnuRemove8, mnuRemove9, mnuRemove0;
+  plat::TOpenDialog OD;
+  plat::TOpenDialog OPD;
+  plat::TSaveDialog SPD;
+
+  // Song item i and remove item i (slot i), in slot order.
+  plat::TMenuItem* SongItem(int slot);
+  plat::TMenuItem* RemoveItem(int slot);
+
+  // ----- shell: start-up, splash and About, Exit -----
+  void tmrMainTimer(plat::TObject* Sender);
+  void mnuAboutClick(plat::TObject* Sender);
+  void btnOKClick(plat::TObject* Sender);
+  void imgMainMouseDown(plat::TObject* Sender, plat::TMouseButton Button, plat::TShiftState Shift,
+                        int X, int Y);
+  void imgMainMouseMove(plat::TObject* Sender, plat::TShiftState Shift, int X, int Y);
+  void imgMainMouseUp(plat::TObject* Sender, plat::TMouseButton Button, plat::TShiftState Shift,
+                      int X, int Y);
+  void mnuExitClick(plat::TObject* Sender);
+
+  // ----- menu -----
+  void mnuMainPopup(plat::TObject* Sender);
+  void mnuShuffleClick(plat::TObject* Sender);
+
+  // ----- playback -----
+  void Play(plat::TObject* Sender);
+  void Pause(plat::TObject* Sender);
+  void Stop(plat::TObject* Sender);
+  void mnuFullScreenClick(plat::TObject* Sender);
+
+  // ----- selection -----
+  void Prev(plat::TObject* Sender);
+  void Next(plat::TObject* Sender);
+  void mnuSong0Click(plat::TObject* Sender);
+  void tmrPlayTimer(plat::TObject* Sender);
+
+  // ----- playlist editing -----
+  void mnuNewClick(plat::TObject* Sender);
+  void mnuAddClick(plat::TObject* Sender);
+  void mnuRemove0Click(plat::TObject* Sender);
+  void mnuOpenClick(plat::TObject* Sender);
+  void mnuSaveClick(plat::TObject* Sender);
+
+  // The shuffle pick: a value in 0 .. n-1. Seeded from the system's random source; tests replace
+  // it with a fixed sequence.
+  std::function<int(int)> Random;
+
+ private:
+  void BuildMenu();
+  void WireHandlers();
+};
+
+extern TfrmMain* frmMain;
+
+// The drag state of the About window (one set for the program).
+extern bool Dragging;
+extern int DragX;
+extern int DragY;
+
+// The program's start-up and run on a given backend; returns the process exit code: 0 after a
+// normal run, 1 when start-up failed (its message shown first).
+int RunBrellow(plat::IBackend& backend);
+
+}  // namespace brellow

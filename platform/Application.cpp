@@ -1,0 +1,71 @@
+#include "Application.h"
+
+#include <cstdint>
+
+namespace brellow::plat {
+
+TApplication* Application = nullptr;
+
+std::string ExceptionDisplayText(const std::string& message) {
+  if (message.empty()) return message;
+  const auto last = static_cast<unsigned char>(message.back());
+  if (last <= static_cast<unsigned char>('.')) return message;
+  return message + ".";
+}
+
+TApplication::TApplication(IBackend& backend) : backend_(backend) { Application = this; }
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+  if (!mainForm_) mainForm_ = form.get();
+  forms_.push_back(std::move(form));
+}
+
+void TApplication::DestroyForm(TForm* form) {
+  for (auto it = forms_.begin(); it != forms_.end(); ++it) {
+    if (it->get() == form) {
+      auto doomed = std::move(*it);
+      forms_.erase(it);
+      if (mainForm_ == form) mainForm_ = nullptr;
+      return;  // `doomed` destroys the form here
+    }
+  }
+}
+
+void TApplication::Run() {
+  if (mainForm_) Dispatch([this] { mainForm_->Show(); });
+  if (!terminated_) backend_.RunLoop();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  backend_.Quit();
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(&e);
+  } catch (...) {
+    ShowException(nullptr);
+  }
+}
+
+void TApplication::ShowException(const std::exception* e) {
+  // An exception outside the standard family shows with an empty message.
+  const std::string message = e ? e->what() : std::string();
+  backend_.MessageBox(Title, ExceptionDisplayText(message), TMsgIcon::Stop);
+}
+
+void TApplication::ShowMessage(const std::string& text) {
+  backend_.MessageBox(Title, text, TMsgIcon::None);
+}
+
+void TApplication::Restore() { backend_.ActivateApplication(); }
+
+}  // namespace brellow::plat

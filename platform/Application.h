@@ -1,0 +1,67 @@
+#pragma once
+// The application object: title, the forms it owns, the message loop, the exception display.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "Components.h"
+
+namespace brellow::plat {
+
+// The exception display's text: a full stop appended unless the message is empty or its last
+// byte (unsigned) is '.' or below it.
+std::string ExceptionDisplayText(const std::string& message);
+
+class TApplication {
+ public:
+  explicit TApplication(IBackend& backend);
+  ~TApplication();  // destroys the forms it still owns, newest first
+
+  IBackend& Backend() { return backend_; }
+  std::string Title;
+
+  // Creates a form owned by the application and stores it in `global`; the first becomes the
+  // main form. When the constructor throws, `global` is cleared and the exception goes on.
+  template <class TFormClass>
+  void CreateForm(TFormClass*& global) {
+    global = nullptr;
+    auto form = std::make_unique<TFormClass>();
+    global = form.get();
+    Adopt(std::move(form));
+  }
+  // Destroys a form the application owns (nothing when it does not own it).
+  void DestroyForm(TForm* form);
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main form, then dispatches events until Terminate.
+  void Run();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // Runs an event handler; an exception escaping it is shown and the loop goes on.
+  void Dispatch(const std::function<void()>& handler);
+  // The exception display: caption Title, stop icon, one OK.
+  void ShowException(const std::exception* e);
+  // The plain message box: caption Title, no icon, one OK.
+  void ShowMessage(const std::string& text);
+  // The restore action of a tray icon: bring the program to the foreground.
+  void Restore();
+
+  int ScreenWidth() { return backend_.ScreenWidth(); }
+  int ScreenHeight() { return backend_.ScreenHeight(); }
+
+ private:
+  void Adopt(std::unique_ptr<TForm> form);
+  IBackend& backend_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+// The one application object of the run, set by its constructor and cleared by its destructor.
+extern TApplication* Application;
+
+}  // namespace brellow::plat

@@ -1,0 +1,66 @@
+#pragma once
+// What a backend supplies to realise the components. The Qt backend is the program's; the fake
+// backend drives the same components in tests with a virtual clock and scripted answers.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Components.h"
+#include "MediaEngine.h"
+
+namespace brellow::plat {
+
+class ITimerPeer {
+ public:
+  virtual ~ITimerPeer() = default;
+  // Arms the timer for `interval` ms from now when enabled, disarms it otherwise. Called only
+  // when the enabled state or the interval actually changes.
+  virtual void Update(bool enabled, unsigned interval) = 0;
+};
+
+class IFormPeer {
+ public:
+  virtual ~IFormPeer() = default;
+  // Geometry and visibility follow the form's model; the peer only realises them.
+  virtual void SetGeometry(int left, int top, int width, int height) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void BringToFront() = 0;
+  virtual void ControlChanged(TControl& control) = 0;
+  virtual std::uintptr_t NativeHandle(TControl& control) = 0;  // a TPanel's window id
+};
+
+class ITrayIconPeer {
+ public:
+  virtual ~ITrayIconPeer() = default;
+  // Puts the icon into the notification area; false when it is refused or there is none.
+  virtual bool Show() = 0;
+  // Removes it; a refusal is ignored.
+  virtual void Remove() = 0;
+};
+
+enum class TMsgIcon { None, Stop };
+
+class IBackend {
+ public:
+  virtual ~IBackend() = default;
+  virtual std::unique_ptr<ITimerPeer> CreateTimer(TTimer& timer) = 0;
+  virtual std::unique_ptr<IFormPeer> CreateForm(TForm& form) = 0;
+  virtual std::unique_ptr<ITrayIconPeer> CreateTrayIcon(TTrayIcon& icon) = 0;
+  virtual std::unique_ptr<IMediaEngine> CreateMediaEngine() = 0;
+  // Modal; returns the picked item or nullptr. Builds the menu from the items' data.
+  virtual TMenuItem* ShowPopupMenu(TPopupMenu& menu, int x, int y) = 0;
+  // Modal; true when a file was confirmed (FileName, FilterIndex set).
+  virtual bool ExecuteFileDialog(TOpenDialog& dialog) = 0;
+  // Modal message box with one OK button.
+  virtual void MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon) = 0;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  virtual TPoint CursorPos() = 0;
+  // Brings the program to the foreground (the restore action of a tray icon).
+  virtual void ActivateApplication() = 0;
+  // Dispatches events until Quit; Quit makes RunLoop return once control is back in it.
+  virtual void RunLoop() = 0;
+  virtual void Quit() = 0;
+};
+
+}  // namespace brellow::plat

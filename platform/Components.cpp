@@ -1,0 +1,181 @@
+#include "Components.h"
+
+#include <algorithm>
+
+#include "Application.h"
+#include "Backend.h"
+
+namespace brellow::plat {
+
+// ----- TTimer --------------------------------------------------------------------------------
+TTimer::TTimer() : peer_(Application->Backend().CreateTimer(*this)) { peer_->Update(enabled_, interval_); }
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool value) {
+  if (value == enabled_) return;  // enabling an enabled timer must not restart its interval
+  enabled_ = value;
+  peer_->Update(enabled_, interval_);
+}
+
+void TTimer::SetInterval(unsigned ms) {
+  if (ms == interval_) return;
+  interval_ = ms;
+  peer_->Update(enabled_, interval_);
+}
+
+void TTimer::Tick() {
+  if (!enabled_ || !OnTimer) return;
+  Application->Dispatch([this] { OnTimer(this); });
+}
+
+// ----- TControl ------------------------------------------------------------------------------
+TControl::TControl(TForm& parent) : parent_(parent) { parent_.AddControl(this); }
+
+TControl::~TControl() { parent_.RemoveControl(this); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Changed();
+}
+
+void TControl::SetVisible(bool value) {
+  if (value == visible_) return;
+  visible_ = value;
+  Changed();
+}
+
+void TControl::Changed() { parent_.ControlChanged(*this); }
+
+void TImage::SetPicture(TBitmap picture) {
+  picture_ = std::move(picture);
+  SetBounds(Left(), Top(), picture_.Width, picture_.Height);
+}
+
+TPanel::~TPanel() {
+  if (OnDestroyHandle) OnDestroyHandle();
+}
+
+std::uintptr_t TPanel::Handle() { return Parent().Peer().NativeHandle(*this); }
+
+// ----- TForm ---------------------------------------------------------------------------------
+TForm::TForm() = default;
+
+TForm::~TForm() {
+  // Controls are members of the derived form and are gone by now; drop the peer first so it
+  // never looks at them.
+  peer_.reset();
+}
+
+IFormPeer& TForm::Peer() {
+  if (!peer_) {
+    peer_ = Application->Backend().CreateForm(*this);
+    peer_->SetGeometry(left_, top_, width_, height_);
+  }
+  return *peer_;
+}
+
+void TForm::SetLeft(int value) {
+  left_ = value;
+  if (peer_) peer_->SetGeometry(left_, top_, width_, height_);
+}
+
+void TForm::SetTop(int value) {
+  top_ = value;
+  if (peer_) peer_->SetGeometry(left_, top_, width_, height_);
+}
+
+void TForm::SetClientSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  if (peer_) peer_->SetGeometry(left_, top_, width_, height_);
+}
+
+void TForm::Show() {
+  if (WindowState == TWindowState::wsMaximized) {
+    left_ = 0;
+    top_ = 0;
+    width_ = Application->ScreenWidth();
+    height_ = Application->ScreenHeight();
+  } else if (!everShown_ && Position == TPosition::poScreenCenter) {
+    left_ = std::max(0, (Application->ScreenWidth() - width_) / 2);
+    top_ = std::max(0, (Application->ScreenHeight() - height_) / 2);
+  }
+  everShown_ = true;
+  visible_ = true;
+  IFormPeer& peer = Peer();
+  peer.SetGeometry(left_, top_, width_, height_);
+  peer.SetVisible(true);
+  peer.BringToFront();
+}
+
+void TForm::Hide() {
+  if (!visible_) return;
+  visible_ = false;
+  if (peer_) peer_->SetVisible(false);
+}
+
+void TForm::BringToFront() {
+  if (visible_ && peer_) peer_->BringToFront();
+}
+
+void TForm::AddControl(TControl* c) { controls_.push_back(c); }
+
+void TForm::RemoveControl(TControl* c) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+}
+
+void TForm::ControlChanged(TControl& c) {
+  if (peer_) peer_->ControlChanged(c);
+}
+
+// ----- Menus ---------------------------------------------------------------------------------
+void TMenuItem::Click() {
+  if (!OnClick) return;
+  Application->Dispatch([this] { OnClick(this); });
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+  if (OnPopup) OnPopup(this);
+  TMenuItem* picked = Application->Backend().ShowPopupMenu(*this, X, Y);
+  if (picked) picked->Click();
+}
+
+// ----- TTrayIcon -----------------------------------------------------------------------------
+TTrayIcon::TTrayIcon() : peer_(Application->Backend().CreateTrayIcon(*this)) {}
+
+TTrayIcon::~TTrayIcon() {
+  if (visible_) peer_->Remove();
+}
+
+void TTrayIcon::SetVisible(bool value) {
+  if (value == visible_) return;
+  if (value) {
+    if (!peer_->Show()) throw ETrayIconError();
+  } else {
+    peer_->Remove();
+  }
+  visible_ = value;
+}
+
+void TTrayIcon::LeftButtonReleased() {
+  Application->Dispatch([this] {
+    Application->Restore();
+    if (OnRestore) OnRestore(this);
+  });
+}
+
+void TTrayIcon::RightButtonReleased() {
+  Application->Dispatch([this] {
+    TPoint at = Application->Backend().CursorPos();
+    if (PopupMenu) PopupMenu->Popup(at.X, at.Y);
+  });
+}
+
+// ----- Dialogs -------------------------------------------------------------------------------
+bool TOpenDialog::Execute() { return Application->Backend().ExecuteFileDialog(*this); }
+
+}  // namespace brellow::plat
