@@ -1,0 +1,16 @@
+#pragma once
+// The Qt 6 Widgets backend. No Qt header leaks from here.
+#include <functional>
+#include <memory>
+
+#include "Backend.h"
+
+namespace brellow::qt {
+
+using MediaEngineFactory = std::function<std::unique_ptr<plat::IMediaEngine>()>;
+
+// Creates the QApplication and the backend. Returns nullptr, after one line on stderr, when there
+// is no display to connect to.
+std::unique_ptr<plat::IBackend> CreateQtBackend(int& argc, char** argv, MediaEngineFactory engines);
+
+}  // namespace brellow::qt
