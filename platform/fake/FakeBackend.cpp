@@ -1,2 +1,202 @@
-// Placeholder: being written.
 #include "FakeBackend.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Application.h"
+
+namespace brellow::plat::fake {
+
+namespace {
+
+class FakeTimerPeer : public ITimerPeer {
+ public:
+  FakeTimerPeer(FakeBackend& backend, TTimer& timer) : backend_(backend), slot_{&timer, false, 0, 0} {
+    backend_.timers.push_back(&slot_);
+  }
+  ~FakeTimerPeer() override {
+    auto& v = backend_.timers;
+    v.erase(std::remove(v.begin(), v.end(), &slot_), v.end());
+  }
+  void Update(bool enabled, unsigned interval) override {
+    slot_.armed = enabled && interval > 0;
+    slot_.interval = interval;
+    slot_.due = backend_.Now() + interval;
+  }
+
+ private:
+  FakeBackend& backend_;
+  FakeBackend::TimerSlot slot_;
+};
+
+class FakeFormPeer : public IFormPeer {
+ public:
+  explicit FakeFormPeer(std::uintptr_t handle) : handle_(handle) {}
+  void SetGeometry(int, int, int, int) override {}
+  void SetVisible(bool) override {}
+  void BringToFront() override {}
+  void ControlChanged(TControl&) override {}
+  std::uintptr_t NativeHandle(TControl&) override { return handle_; }
+
+ private:
+  std::uintptr_t handle_;
+};
+
+class FakeTrayPeer : public ITrayIconPeer {
+ public:
+  explicit FakeTrayPeer(FakeBackend& backend) : backend_(backend) {}
+  bool Show() override {
+    if (backend_.trayRefuseFrom >= 0 && backend_.trayShown >= backend_.trayRefuseFrom) return false;
+    ++backend_.trayShown;
+    return true;
+  }
+  void Remove() override {}
+
+ private:
+  FakeBackend& backend_;
+};
+
+bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const auto a = static_cast<unsigned char>(s[s.size() - suffix.size() + i]);
+    if (std::tolower(a) != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FakeBackend::FakeBackend() = default;
+FakeBackend::~FakeBackend() = default;
+
+void FakeBackend::Advance(std::int64_t ms) {
+  const std::int64_t target = now_ + ms;
+  for (;;) {
+    TimerSlot* next = nullptr;
+    for (TimerSlot* slot : timers) {
+      if (slot->armed && slot->due <= target && (!next || slot->due < next->due)) next = slot;
+    }
+    if (!next) break;
+    const std::int64_t step = next->due - now_;
+    for (FakeMediaEngine* e : engines) e->AdvanceBy(step);
+    now_ = next->due;
+    next->due = now_ + next->interval;  // re-armed before the handler, which may change it
+    next->timer->Tick();
+  }
+  for (FakeMediaEngine* e : engines) e->AdvanceBy(target - now_);
+  now_ = target;
+}
+
+std::unique_ptr<ITimerPeer> FakeBackend::CreateTimer(TTimer& timer) {
+  return std::make_unique<FakeTimerPeer>(*this, timer);
+}
+
+std::unique_ptr<IFormPeer> FakeBackend::CreateForm(TForm&) {
+  static std::uintptr_t nextHandle = 0x1000;
+  return std::make_unique<FakeFormPeer>(nextHandle++);
+}
+
+std::unique_ptr<ITrayIconPeer> FakeBackend::CreateTrayIcon(TTrayIcon&) {
+  return std::make_unique<FakeTrayPeer>(*this);
+}
+
+std::unique_ptr<IMediaEngine> FakeBackend::CreateMediaEngine() {
+  auto engine = std::make_unique<FakeMediaEngine>(*this);
+  lastEngine = engine.get();
+  return engine;
+}
+
+TMenuItem* FakeBackend::ShowPopupMenu(TPopupMenu& menu, int x, int y) {
+  ++popupCount;
+  lastPopupAt = TPoint{x, y};
+  if (menuPicks.empty()) return nullptr;
+  auto pick = std::move(menuPicks.front());
+  menuPicks.pop_front();
+  return pick ? pick(menu) : nullptr;
+}
+
+bool FakeBackend::ExecuteFileDialog(TOpenDialog& dialog) {
+  dialogsShown.push_back(&dialog);
+  if (dialogAnswers.empty()) return false;
+  DialogAnswer answer = std::move(dialogAnswers.front());
+  dialogAnswers.pop_front();
+  // A real modal dialog keeps dispatching timer ticks and tray events while it waits.
+  if (answer.whileOpen) answer.whileOpen();
+  if (!answer.confirm) return false;
+  dialog.FileName = answer.path;
+  return true;
+}
+
+void FakeBackend::MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon) {
+  messages.push_back(RecordedMessage{caption, text, icon});
+  if (whileMessageOpen) {
+    auto run = whileMessageOpen;  // a box opened from inside must not re-run it endlessly
+    whileMessageOpen = nullptr;
+    run();
+  }
+}
+
+void FakeBackend::RunLoop() {}
+
+// ----- FakeMediaEngine -----------------------------------------------------------------------
+FakeMediaEngine::FakeMediaEngine(FakeBackend& backend) : backend_(backend) {
+  backend_.engines.push_back(this);
+}
+
+FakeMediaEngine::~FakeMediaEngine() {
+  auto& v = backend_.engines;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  if (backend_.lastEngine == this) backend_.lastEngine = nullptr;
+}
+
+void FakeMediaEngine::Open(const std::string& file, std::uintptr_t window) {
+  Close();
+  ++openCount;
+  path = file;
+  auto failure = backend_.media.failures.find(file);
+  if (failure != backend_.media.failures.end()) throw EMCIDeviceError(failure->second);
+  auto length = backend_.media.lengths.find(file);
+  length_ = length != backend_.media.lengths.end() ? length->second : backend_.media.defaultLength;
+  position_ = 0;
+  window_ = window;
+  mode_ = TMPModes::mpStopped;
+  open_ = true;
+}
+
+void FakeMediaEngine::Close() {
+  open_ = false;
+  mode_ = TMPModes::mpNotReady;
+  position_ = 0;
+  length_ = 0;
+  window_ = 0;
+}
+
+bool FakeMediaEngine::HasVideo() const {
+  return open_ && (EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".mpg") ||
+                   EndsWithNoCase(path, ".mpeg"));
+}
+
+void FakeMediaEngine::Play() {
+  if (open_) mode_ = TMPModes::mpPlaying;
+}
+
+void FakeMediaEngine::Pause() {
+  if (mode_ == TMPModes::mpPlaying) mode_ = TMPModes::mpPaused;
+}
+
+void FakeMediaEngine::Resume() {
+  if (mode_ == TMPModes::mpPaused) mode_ = TMPModes::mpPlaying;
+}
+
+void FakeMediaEngine::Stop() {
+  if (open_) mode_ = TMPModes::mpStopped;
+}
+
+void FakeMediaEngine::AdvanceBy(std::int64_t ms) {
+  if (mode_ != TMPModes::mpPlaying || ms <= 0) return;
+  position_ = std::min(length_, position_ + ms);
+  if (position_ == length_) mode_ = TMPModes::mpStopped;  // played to its end
+}
+
+}  // namespace brellow::plat::fake
