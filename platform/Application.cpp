@@ -66,6 +66,8 @@ void TApplication::ShowMessage(const std::string& text) {
   backend_.MessageBox(Title, text, TMsgIcon::None);
 }
 
+bool TApplication::Confirm(const std::string& text) { return backend_.Confirm(Title, text); }
+
 void TApplication::Restore() { backend_.ActivateApplication(); }
 
 }  // namespace brellow::plat

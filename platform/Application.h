@@ -47,6 +47,8 @@ class TApplication {
   void ShowException(const std::exception* e);
   // The plain message box: caption Title, no icon, one OK.
   void ShowMessage(const std::string& text);
+  // A yes/no question: caption Title; true for Yes.
+  bool Confirm(const std::string& text);
   // The restore action of a tray icon: bring the program to the foreground.
   void Restore();
 

@@ -53,6 +53,8 @@ class IBackend {
   virtual bool ExecuteFileDialog(TOpenDialog& dialog) = 0;
   // Modal message box with one OK button.
   virtual void MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon) = 0;
+  // Modal question with Yes and No buttons; true for Yes. Closing it any other way is No.
+  virtual bool Confirm(const std::string& caption, const std::string& text) = 0;
   virtual int ScreenWidth() = 0;
   virtual int ScreenHeight() = 0;
   virtual TPoint CursorPos() = 0;

@@ -137,6 +137,14 @@ void FakeBackend::MessageBox(const std::string& caption, const std::string& text
   }
 }
 
+bool FakeBackend::Confirm(const std::string& caption, const std::string& text) {
+  questions.push_back(RecordedMessage{caption, text, TMsgIcon::None});
+  if (confirmAnswers.empty()) return false;
+  const bool yes = confirmAnswers.front();
+  confirmAnswers.pop_front();
+  return yes;
+}
+
 void FakeBackend::RunLoop() {}
 
 // ----- FakeMediaEngine -----------------------------------------------------------------------

@@ -59,6 +59,9 @@ class FakeBackend : public IBackend {
   // Message boxes, in order. `whileMessageOpen` runs while each box waits (may be empty).
   std::vector<RecordedMessage> messages;
   std::function<void()> whileMessageOpen;
+  // Yes/no questions, in order, and their scripted answers; with none queued the answer is No.
+  std::vector<RecordedMessage> questions;
+  std::deque<bool> confirmAnswers;
 
   // ----- the platform's answers -----
   int screenWidth = 1024;
@@ -82,6 +85,7 @@ class FakeBackend : public IBackend {
   TMenuItem* ShowPopupMenu(TPopupMenu& menu, int x, int y) override;
   bool ExecuteFileDialog(TOpenDialog& dialog) override;
   void MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
   TPoint CursorPos() override { return cursor; }
