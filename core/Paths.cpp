@@ -1,2 +1,107 @@
-// Placeholder: being written.
 #include "Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace brellow {
+
+namespace {
+
+// Index of the last separator, or npos.
+std::size_t LastSeparator(std::string_view path, PathStyle style) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsPathSeparator(path[i - 1], style)) return i - 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+char PathDelimiter(PathStyle style) {
+  return style == PathStyle::Windows ? '\\' : '/';
+}
+
+bool IsPathSeparator(char c, PathStyle style) {
+  if (style == PathStyle::Windows) return c == '\\' || c == ':';
+  return c == '/';
+}
+
+std::string ExtractFileName(std::string_view path, PathStyle style) {
+  const std::size_t sep = LastSeparator(path, style);
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string ExtractFilePath(std::string_view path, PathStyle style) {
+  const std::size_t sep = LastSeparator(path, style);
+  return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep + 1));
+}
+
+std::string FileExtension(std::string_view path, PathStyle style) {
+  // Only the last dot-or-separator counts: a dot inside a folder name is followed by a separator
+  // and so gives no extension.
+  for (std::size_t i = path.size(); i > 0; --i) {
+    const char c = path[i - 1];
+    if (c == '.') return std::string(path.substr(i - 1));
+    if (IsPathSeparator(c, style)) break;
+  }
+  return {};
+}
+
+bool HasDrivePart(std::string_view path, PathStyle style) {
+  if (style == PathStyle::Windows) {
+    return (path.size() >= 2 && path[1] == ':') ||
+           (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+  }
+  return !path.empty() && path[0] == '/';
+}
+
+std::string UpperCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string PlaylistFolder(std::string_view playlistPath, PathStyle style) {
+  std::string folder = ExtractFilePath(playlistPath, style);
+  if (style == PathStyle::Windows) {
+    // Drop the final backslash unless it belongs to a root: "C:\" and "\" keep theirs, as does
+    // the second backslash of a network prefix.
+    const std::size_t n = folder.size();
+    if (n >= 2 && folder[n - 1] == '\\' && !IsPathSeparator(folder[n - 2], style)) {
+      folder.pop_back();
+    }
+    return folder;
+  }
+  // POSIX: repeated slashes name the same folder; "/" is the root and stays.
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool FileExists(const std::string& path) {
+  // A path with a NUL byte cannot name a file; the C call would see only its first part.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode);
+}
+
+std::string ExecutablePath() {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), buf.data() + n);
+    buf.resize(buf.size() * 2);  // possibly truncated: try again with more room
+  }
+}
+
+std::string ExecutableFolder() {
+  return ExtractFilePath(ExecutablePath(), PathStyle::Posix);
+}
+
+}  // namespace brellow

@@ -1,2 +1,67 @@
-// Placeholder: being written.
 #include "StateFile.h"
+
+#include <algorithm>
+
+#include "Paths.h"
+#include "Playlist.h"
+#include "Untfiles.h"
+
+namespace brellow {
+
+namespace {
+
+// Each flag line is recognised only at its own place, whole and case-sensitive: shuffle only as
+// the first line, full screen only first or right after shuffle. Anything else there is the
+// current song.
+constexpr const char* ShuffleLine = "Shuffle Mode";
+constexpr const char* FullScreenLine = "Fullscreen Mode";
+
+// The next line, or the empty string when the file has no more: a missing current-song line
+// reads as "no current song".
+std::string NextLineOrEmpty() {
+  std::string line;
+  if (!Reading(line)) line.clear();
+  return line;
+}
+
+}  // namespace
+
+void ReadStateFile(const std::string& path, TPlayerState& state) {
+  if (!FileExists(path)) return;
+  ReadStart(path);
+  std::string line = NextLineOrEmpty();
+  if (line == ShuffleLine) {
+    state.ShuffleMode = true;
+    line = NextLineOrEmpty();
+  }
+  if (line == FullScreenLine) {
+    state.FullScreenMode = true;
+    line = NextLineOrEmpty();
+  }
+  state.CurrSong = line;
+  // The writer never stores more than MaxSongs entries; a hand-edited file with more keeps its
+  // first ten and the rest is not read.
+  state.SongCount = 0;
+  while (state.SongCount < MaxSongs && Reading(line)) {
+    state.Songs[static_cast<std::size_t>(state.SongCount)] = line;
+    ++state.SongCount;
+  }
+  MyClose();
+}
+
+void WriteStateFile(const std::string& path, const TPlayerState& state) {
+  WriteStart(path);
+  if (state.ShuffleMode) Writing(ShuffleLine);
+  if (state.FullScreenMode) Writing(FullScreenLine);
+  // A path with a line end in it would come back as two lines and shift every later one, so such
+  // a path is stored as no current song, or left out of the playlist.
+  Writing(IsStorablePath(state.CurrSong) ? state.CurrSong : std::string());
+  const int count = std::clamp(state.SongCount, 0, MaxSongs);
+  for (int i = 0; i < count; ++i) {
+    const std::string& song = state.Songs[static_cast<std::size_t>(i)];
+    if (IsStorablePath(song)) Writing(song);
+  }
+  MyClose();
+}
+
+}  // namespace brellow

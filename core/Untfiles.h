@@ -21,16 +21,29 @@ class EInOutError : public std::runtime_error {
 // 4 "Too many open files", 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full",
 // 106 "Invalid numeric input", otherwise "I/O error <code>".
 std::string InOutErrorMessage(int code);
-// Maps a host errno onto the table's codes (EACCES/EPERM/EROFS/EISDIR -> 5, ENOENT -> 2, ...).
+// Maps a host errno onto the table's codes: EACCES/EPERM/EROFS/EISDIR -> 5, ENOENT/ENOTDIR -> 2,
+// ENAMETOOLONG/EINVAL/EILSEQ -> 3, EMFILE/ENFILE -> 4, ENOSPC/EDQUOT -> 101; any other errno is
+// its own code.
 int InOutCodeFromErrno(int err);
-// Throws EInOutError for the host errno.
+// The error for a host errno. An errno outside the mapping always reads "I/O error <errno>",
+// even when its number equals a code of the table (EIO is 5 on Linux, yet no denied access).
+EInOutError InOutErrorFromErrno(int err);
+// Throws InOutErrorFromErrno(err).
 [[noreturn]] void RaiseInOutError(int err);
 
+// Opens an existing regular file for reading. Never blocks: a FIFO, device or folder raises
+// code 5 without being read. On failure f stays closed.
 void ReadStart(const std::string& FileName);
+// Starts a write to a temporary file beside FileName; FileName itself is untouched until
+// MyClose. A folder, FIFO or device of that name raises code 5 and changes nothing. Replacing an
+// existing file keeps its permission bits; a link is followed and survives.
 void WriteStart(const std::string& FileName);
 // False at the end of the file, leaving Line as it was; otherwise the next line without its end.
 bool Reading(std::string& Line);
 void Writing(const std::string& Line);
+// Reading: closes. Writing: flushes, syncs and renames the temporary file over the target.
+// Closed: raises code 103 (104 and 105 are Reading and Writing on a file not open for them).
+// Any failure of a host call in these five leaves f closed and removes the temporary file.
 void MyClose();
 
 // A seam for tests: each hook, when set, runs before the matching step and may return an errno
