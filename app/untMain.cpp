@@ -1,19 +1,219 @@
-// Placeholder: start-up, splash, About, drag, Exit and RunBrellow are being written.
+// The main window's own life: construction, the end of the splash, About and Ok, the drag of
+// the About window, Exit, and the program's start-up on a backend.
 #include "untMain.h"
 
+#include <exception>
+#include <memory>
+#include <random>
+
+#include "Images.h"
+#include "Paths.h"
+#include "StateFile.h"
+#include "untVideo.h"
+
 namespace brellow {
+
 TfrmMain* frmMain = nullptr;
+std::function<std::string()> AppDirSource = [] { return ExecutableFolder(); };
 bool Dragging = false;
 int DragX = 0;
 int DragY = 0;
-TfrmMain::TfrmMain() {}
-TfrmMain::~TfrmMain() = default;
-void TfrmMain::tmrMainTimer(plat::TObject*) {}
-void TfrmMain::mnuAboutClick(plat::TObject*) {}
-void TfrmMain::btnOKClick(plat::TObject*) {}
-void TfrmMain::imgMainMouseDown(plat::TObject*, plat::TMouseButton, plat::TShiftState, int, int) {}
-void TfrmMain::imgMainMouseMove(plat::TObject*, plat::TShiftState, int, int) {}
-void TfrmMain::imgMainMouseUp(plat::TObject*, plat::TMouseButton, plat::TShiftState, int, int) {}
-void TfrmMain::mnuExitClick(plat::TObject*) {}
-int RunBrellow(plat::IBackend&) { return 1; }
+
+namespace {
+
+using plat::TOpenDialog;
+
+// The Add Song filter: what the media kinds know, then narrower groups, then anything.
+constexpr const char* SongFilter =
+    "All Supported Files (*.wav;*.mid;*.rmi;*.mp3;*.mp2;*.mod;*.avi;*.mpeg;*.mpg)"
+    "|*.wav;*.mid;*.rmi;*.mp3;*.mp2;*.mod;*.avi;*.mpeg;*.mpg"
+    "|All Music Files (*.mid;*.rmi;*.mp3;*.mp2;*.mod)|*.mid;*.rmi;*.mp3;*.mp2;*.mod"
+    "|All Video Files (*.avi;*.mpeg;*.mpg)|*.avi;*.mpeg;*.mpg"
+    "|All Waves (*.wav)|*.wav"
+    "|All Midies (*.mid;*.rmi)|*.mid;*.rmi"
+    "|All MPEGs (*.mp2;*.mp3)|*.mp2;*.mp3"
+    "|All MODs (*.mod)|*.mod"
+    "|All Files (*.*)|*.*";
+constexpr const char* PlaylistFilter = "PlayLists (*.m3u;*.pls)|*.m3u;*.pls";
+constexpr unsigned OpenOptions = TOpenDialog::ofHideReadOnly | TOpenDialog::ofPathMustExist |
+                                 TOpenDialog::ofFileMustExist | TOpenDialog::ofEnableSizing;
+constexpr unsigned SaveOptions =
+    TOpenDialog::ofOverwritePrompt | TOpenDialog::ofHideReadOnly | TOpenDialog::ofEnableSizing;
+
+constexpr std::uint32_t OkFontColor = 0xFFFFC054;  // orange yellow, readable on the dark corner
+
+// A uniform pick in 0 .. n-1 from one generator seeded once from the system's random source,
+// so two runs do not shuffle alike.
+std::function<int(int)> SeededRandom() {
+  auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+  return [engine](int n) {
+    if (n <= 1) return 0;
+    return std::uniform_int_distribution<int>(0, n - 1)(*engine);
+  };
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain() {
+  BuildWindow();
+  // tmrMain has counted since it was made (timers start enabled): the splash lasts 2000 ms from
+  // here however long the rest of start-up takes.
+  tmrMain.SetInterval(2000);
+  tmrMain.OnTimer = [this](plat::TObject* s) { tmrMainTimer(s); };
+  // The playback watch runs only once something plays.
+  tmrPlay.SetEnabled(false);
+  tmrPlay.SetInterval(1000);
+  tmrPlay.OnTimer = [this](plat::TObject* s) { tmrPlayTimer(s); };
+  imlMain.Images = TrayIconImages();
+  imlMenu.Images = MenuImages();
+  BuildTrayIcons();
+  BuildMenu();
+  BuildDialogs();
+  Random = SeededRandom();
+
+  // The state lives beside the executable, never in the current folder.
+  AppDir = AppDirSource();
+  SongCount = 0;
+  const std::string statePath = AppDir + StateFileName;
+  if (FileExists(statePath)) ReadStateFile(statePath, *this);
+  // Before any command can run, the menu matches the loaded state and SongIndex names the
+  // current song's slot.
+  mnuMainPopup(nullptr);
+}
+
+TfrmMain::~TfrmMain() {
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::BuildWindow() {
+  Caption = "frmMain";
+  Position = plat::TPosition::poScreenCenter;
+  SetClientSize(400, 300);
+
+  imgMain.Name = "imgMain";
+  imgMain.SetPicture(TitlePicture());  // sizes itself to the picture, at 0, 0
+  imgMain.OnMouseDown = [this](plat::TObject* s, plat::TMouseButton b, plat::TShiftState sh, int x,
+                               int y) { imgMainMouseDown(s, b, sh, x, y); };
+  imgMain.OnMouseMove = [this](plat::TObject* s, plat::TShiftState sh, int x, int y) {
+    imgMainMouseMove(s, sh, x, y);
+  };
+  imgMain.OnMouseUp = [this](plat::TObject* s, plat::TMouseButton b, plat::TShiftState sh, int x,
+                             int y) { imgMainMouseUp(s, b, sh, x, y); };
+
+  // "Ok" appears only once the splash is over: the splash can be neither closed nor dragged.
+  btnOK.Name = "btnOK";
+  btnOK.SetBounds(312, 264, 73, 25);
+  btnOK.Caption = "Ok";
+  btnOK.FontColor = OkFontColor;
+  btnOK.SetVisible(false);
+  btnOK.OnClick = [this](plat::TObject* s) { btnOKClick(s); };
+}
+
+void TfrmMain::BuildTrayIcons() {
+  struct Row {
+    plat::TTrayIcon TfrmMain::*icon;
+    const char* name;
+    const char* hint;
+    void (TfrmMain::*handler)(plat::TObject*);
+  };
+  // In the order they appear at the end of the splash; the index is the picture in imlMain.
+  static constexpr Row rows[] = {
+      {&TfrmMain::trayPrev, "trayPrev", "Previous Song", &TfrmMain::Prev},
+      {&TfrmMain::trayPlay, "trayPlay", "Play", &TfrmMain::Play},
+      {&TfrmMain::trayPause, "trayPause", "Pause", &TfrmMain::Pause},
+      {&TfrmMain::trayStop, "trayStop", "Stop", &TfrmMain::Stop},
+      {&TfrmMain::trayNext, "trayNext", "Next Song", &TfrmMain::Next},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    plat::TTrayIcon& icon = this->*row.icon;
+    icon.Name = row.name;
+    icon.Hint = row.hint;
+    icon.Icons = &imlMain;
+    icon.IconIndex = index++;
+    icon.PopupMenu = &mnuMain;
+    icon.OnRestore = [this, handler = row.handler](plat::TObject* s) { (this->*handler)(s); };
+  }
+}
+
+void TfrmMain::BuildDialogs() {
+  OD.Filter = SongFilter;
+  OD.Options = OpenOptions;
+  OPD.Filter = PlaylistFilter;
+  OPD.Options = OpenOptions;
+  SPD.Filter = PlaylistFilter;
+  SPD.Options = SaveOptions;
+}
+
+void TfrmMain::tmrMainTimer(plat::TObject*) {
+  Hide();
+  tmrMain.SetEnabled(false);  // the splash ends once
+  // A refused icon throws: the ones before it stay, "Ok" stays hidden and nothing plays.
+  for (plat::TTrayIcon* icon : {&trayPrev, &trayPlay, &trayPause, &trayStop, &trayNext})
+    icon->SetVisible(true);
+  btnOK.SetVisible(true);
+  // A remembered song that has gone since the last run is passed over in silence.
+  if (FileExists(CurrSong)) Play(this);
+}
+
+void TfrmMain::mnuAboutClick(plat::TObject*) {
+  Show();
+}
+
+void TfrmMain::btnOKClick(plat::TObject*) {
+  Hide();
+}
+
+// The picture is the About window's handle; during the splash ("Ok" not yet shown) the window
+// stays put.
+void TfrmMain::imgMainMouseDown(plat::TObject*, plat::TMouseButton Button, plat::TShiftState, int X,
+                                int Y) {
+  if (!btnOK.Visible() || Button != plat::TMouseButton::mbLeft) return;
+  Dragging = true;
+  DragX = X;
+  DragY = Y;
+}
+
+// Moving the window by the cursor's offset from the grab point keeps that point under it.
+void TfrmMain::imgMainMouseMove(plat::TObject*, plat::TShiftState, int X, int Y) {
+  if (!Dragging) return;
+  SetLeft(Left() + X - DragX);
+  SetTop(Top() + Y - DragY);
+}
+
+void TfrmMain::imgMainMouseUp(plat::TObject*, plat::TMouseButton, plat::TShiftState, int, int) {
+  Dragging = false;
+}
+
+void TfrmMain::mnuExitClick(plat::TObject*) {
+  // A failed write throws here: the run goes on with everything in place and Exit can be
+  // chosen again.
+  WriteStateFile(AppDir + StateFileName, *this);
+  plat::Application->DestroyForm(frmVideo);
+  frmVideo = nullptr;  // events still queued must find no video window
+  plat::Application->Terminate();
+}
+
+int RunBrellow(plat::IBackend& backend) {
+  int exitCode = 0;
+  {
+    plat::TApplication app(backend);
+    app.Title = "Quenloft";
+    try {
+      app.CreateForm(frmMain);
+      app.CreateForm(frmVideo);
+    } catch (const std::exception& e) {
+      app.ShowException(&e);
+      exitCode = 1;
+    } catch (...) {
+      app.ShowException(nullptr);
+      exitCode = 1;
+    }
+    if (exitCode == 0) app.Run();
+  }  // the application destroys the windows it still owns
+  frmMain = nullptr;
+  frmVideo = nullptr;
+  return exitCode;
+}
+
 }  // namespace brellow

@@ -78,11 +78,18 @@ class TfrmMain : public plat::TForm, public TPlayerState {
   std::function<int(int)> Random;
 
  private:
+  void BuildWindow();
+  void BuildTrayIcons();
+  void BuildDialogs();
   void BuildMenu();
-  void WireHandlers();
 };
 
 extern TfrmMain* frmMain;
+
+// Where the constructor takes AppDir from, the folder that holds the state file: the
+// executable's folder. Tests point it at a folder of their own before the window is created;
+// the program itself never changes it.
+extern std::function<std::string()> AppDirSource;
 
 // The drag state of the About window (one set for the program).
 extern bool Dragging;

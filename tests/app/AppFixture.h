@@ -1,0 +1,157 @@
+#pragma once
+// The shared fixture of the app tests: the real main and video windows on the fake backend, a
+// temporary folder standing in for the executable's folder (so the state file is read from and
+// written to it), and helpers for the state file, media files and the popup menu.
+//
+// Typical use:
+//   WriteState({"Shuffle Mode", song, song});  // before the windows exist
+//   StartUp();                                 // both windows as the program makes them, splash
+//   EndSplash();                               // 2000 ms on the virtual clock: the tray icons
+//   ChooseMenuItem(Main().mnuAbout);           // a right release on an icon, then a pick
+//
+// The fake media engine opens any path it is given unless `backend.media.failures` names it,
+// so empty files made by Media() are enough for Play; FileExists still decides what is missing.
+// Song and remove items carry their slot in Tag; a click on one whose slot is not below
+// SongCount (a modal dialog may have shrunk the playlist while the menu was built) must change
+// nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Application.h"
+#include "FakeBackend.h"
+#include "StateFile.h"
+#include "untMain.h"
+#include "untVideo.h"
+
+namespace brellow::testing {
+
+// Only the temporary folder and the AppDir seam; for tests that run the whole RunBrellow on a
+// backend of their own (it makes its own application object).
+class TempDirFixture : public ::testing::Test {
+ protected:
+  TempDirFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brellow-app-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern + "/";
+    savedAppDirSource_ = AppDirSource;
+    AppDirSource = [dir = dir_] { return dir; };
+    // The drag state belongs to the program, not to one window: start each test from rest.
+    Dragging = false;
+    DragX = 0;
+    DragY = 0;
+  }
+  ~TempDirFixture() override {
+    AppDirSource = savedAppDirSource_;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // The stand-in executable folder, with its final separator.
+  const std::string& Dir() const { return dir_; }
+  std::string StatePath() const { return dir_ + StateFileName; }
+
+  // An empty file under the folder's "media" subfolder; returns its full path.
+  std::string Media(const std::string& name) const {
+    const std::string path = dir_ + "media/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteBytes(path, "");
+    return path;
+  }
+  // A path in the media subfolder that names no file.
+  std::string MissingMedia(const std::string& name) const { return dir_ + "gone/" + name; }
+
+  // The state file with these lines, each ended by CR LF, as Exit writes it.
+  void WriteState(const std::vector<std::string>& lines) const {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    WriteBytes(StatePath(), bytes);
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string dir_;
+  std::function<std::string()> savedAppDirSource_;
+};
+
+// The application object on a fake backend, titled as the program titles it; the windows are
+// made on request.
+class AppFixture : public TempDirFixture {
+ protected:
+  AppFixture() : app(std::make_unique<plat::TApplication>(backend)) { app->Title = "Quenloft"; }
+  ~AppFixture() override {
+    app.reset();  // destroys the windows it still owns
+    frmMain = nullptr;
+    frmVideo = nullptr;
+  }
+
+  // Creates frmMain, then frmVideo, as the program's start-up does (without the loop); an
+  // exception from a constructor goes on to the caller.
+  void CreateForms() {
+    app->CreateForm(frmMain);
+    app->CreateForm(frmVideo);
+  }
+  // CreateForms, then the loop's start: the main window shows as the splash. The fake loop
+  // returns at once; tests drive time with backend.Advance.
+  void StartUp() {
+    CreateForms();
+    app->Run();
+  }
+  // The splash's 2000 ms on the virtual clock: tmrMain fires.
+  void EndSplash() { backend.Advance(2000); }
+
+  TfrmMain& Main() { return *frmMain; }
+
+  // A right-button release on a tray icon (trayPlay unless given): the refresh runs, then the
+  // menu "opens" and `item` is picked (nullptr: closed without a pick).
+  void ChooseMenuItem(plat::TMenuItem* item, plat::TTrayIcon* via = nullptr) {
+    backend.menuPicks.push_back([item](plat::TPopupMenu&) { return item; });
+    (via ? *via : Main().trayPlay).RightButtonReleased();
+  }
+  void ChooseMenuItem(plat::TMenuItem& item) { ChooseMenuItem(&item); }
+  // Opens the menu and closes it again: only the refresh runs.
+  void OpenMenu() { ChooseMenuItem(nullptr); }
+
+  // The shuffle pick answers from this list, in order (then 0).
+  void ScriptRandom(std::vector<int> picks) {
+    auto queue = std::make_shared<std::deque<int>>(picks.begin(), picks.end());
+    Main().Random = [queue](int) {
+      if (queue->empty()) return 0;
+      const int value = queue->front();
+      queue->pop_front();
+      return value;
+    };
+  }
+
+  // Captions of the visible items of a menu level, in order.
+  static std::vector<std::string> ShownCaptions(const std::vector<plat::TMenuItem*>& items) {
+    std::vector<std::string> shown;
+    for (const auto* item : items)
+      if (item->Visible) shown.push_back(item->Caption);
+    return shown;
+  }
+
+  plat::fake::FakeBackend backend;
+  std::unique_ptr<plat::TApplication> app;
+};
+
+}  // namespace brellow::testing
