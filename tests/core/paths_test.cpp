@@ -1,0 +1,191 @@
+#include "Paths.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "CoreTestSupport.h"
+
+namespace brellow {
+namespace {
+
+using testing::TempDir;
+constexpr PathStyle Win = PathStyle::Windows;
+constexpr PathStyle Posix = PathStyle::Posix;
+
+struct PathCase {
+  PathStyle style;
+  std::string path;
+  std::string expected;
+};
+
+TEST(PathsTest, FileExtensionTakesTheLastDotAfterTheLastSeparator) {
+  const PathCase cases[] = {
+      {Win, "C:\\Music\\song.mp3", ".mp3"},
+      {Win, "C:\\Music.old\\track", ""},
+      {Win, "C:/Music/x.dir/track", ".dir/track"},  // the slash does not separate here
+      {Win, "C:\\Music\\song.", "."},
+      {Win, "C:\\Music\\.wav", ".wav"},
+      {Win, "song.mp3 ", ".mp3 "},
+      {Win, "C:song.mid", ".mid"},
+      {Win, "C:a.b:c", ""},  // the colon separates
+      {Win, "archive.tar.gz", ".gz"},
+      {Win, "", ""},
+      {Posix, "/home/u/song.mp3", ".mp3"},
+      {Posix, "/home/u/Music.old/track", ""},
+      {Posix, "/home/u/x.dir\\track", ".dir\\track"},  // the backslash does not separate here
+      {Posix, "/home/u/.wav", ".wav"},
+      {Posix, "/home/u/song.", "."},
+      {Posix, "C:a.b:c", ".b:c"},
+      {Posix, "", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(FileExtension(c.path, c.style), c.expected) << c.path;
+  }
+}
+
+TEST(PathsTest, FileNameAndFolderSplitAtTheLastSeparator) {
+  struct Case {
+    PathStyle style;
+    std::string path, name, folder;
+  };
+  const Case cases[] = {
+      {Win, "C:\\Music\\song.mp3", "song.mp3", "C:\\Music\\"},
+      {Win, "C:song.mp3", "song.mp3", "C:"},
+      {Win, "song.mp3", "song.mp3", ""},
+      {Win, "C:\\", "", "C:\\"},
+      {Win, "a/b\\c", "c", "a/b\\"},
+      {Posix, "/home/u/song.mp3", "song.mp3", "/home/u/"},
+      {Posix, "/song.mp3", "song.mp3", "/"},
+      {Posix, "song.mp3", "song.mp3", ""},
+      {Posix, "a\\b/c:d", "c:d", "a\\b/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path, c.style), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path, c.style), c.folder) << c.path;
+  }
+}
+
+TEST(PathsTest, SeparatorsAndDelimiterPerStyle) {
+  EXPECT_EQ(PathDelimiter(Win), '\\');
+  EXPECT_EQ(PathDelimiter(Posix), '/');
+  for (char c : std::string("\\:/.a")) {
+    EXPECT_EQ(IsPathSeparator(c, Win), c == '\\' || c == ':') << c;
+    EXPECT_EQ(IsPathSeparator(c, Posix), c == '/') << c;
+  }
+}
+
+TEST(PathsTest, DrivePart) {
+  struct Case {
+    PathStyle style;
+    std::string path;
+    bool hasDrive;
+  };
+  const Case cases[] = {
+      {Win, "C:\\Music\\a.mp3", true},
+      {Win, "C:a.mp3", true},
+      {Win, "\\\\server\\a", true},
+      {Win, "\\Music\\a.mp3", false},
+      {Win, "a.mp3", false},
+      {Win, "/x/a.mp3", false},
+      {Win, "C", false},
+      {Win, "", false},
+      {Posix, "/x/a.mp3", true},
+      {Posix, "a.mp3", false},
+      {Posix, "C:a.mp3", false},
+      {Posix, "", false},
+      {Posix, "\\\\server\\a", false},
+      {Posix, "./a.mp3", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasDrivePart(c.path, c.style), c.hasDrive) << c.path;
+  }
+}
+
+TEST(PathsTest, UpperCaseAsciiChangesOnlyAsciiLetters) {
+  EXPECT_EQ(UpperCaseAscii("Song.Mp3"), "SONG.MP3");
+  EXPECT_EQ(UpperCaseAscii("az AZ 09 .-_"), "AZ AZ 09 .-_");
+  // Latin-1 and UTF-8 bytes stay as they are, whatever the locale says.
+  EXPECT_EQ(UpperCaseAscii("\xe4\xf6\xfc"), "\xe4\xf6\xfc");
+  EXPECT_EQ(UpperCaseAscii("\xc3\xa4.mp3"), "\xc3\xa4.MP3");
+  EXPECT_EQ(UpperCaseAscii(std::string("a\0b", 3)), std::string("A\0B", 3));
+}
+
+TEST(PathsTest, PlaylistFolderDropsTheFinalSeparatorExceptAtARoot) {
+  const PathCase cases[] = {
+      {Win, "C:\\Lists\\party.m3u", "C:\\Lists"},
+      {Win, "C:\\party.m3u", "C:\\"},
+      {Win, "\\\\server\\share\\a.m3u", "\\\\server\\share"},
+      {Win, "C:party.m3u", "C:"},
+      {Win, "party.m3u", ""},
+      {Posix, "/home/a/list.m3u", "/home/a"},
+      {Posix, "/list.m3u", "/"},
+      {Posix, "/home/a//list.m3u", "/home/a"},
+      {Posix, "rel/list.m3u", "rel"},
+      {Posix, "list.m3u", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(PlaylistFolder(c.path, c.style), c.expected) << c.path;
+  }
+}
+
+TEST(PathsTest, FileExistsOnlyForRegularFilesAfterLinks) {
+  TempDir dir;
+  const std::string file = dir.Write("song.mp3", "x");
+  const std::string empty = dir.Write("empty.mp3", "");
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(file.c_str(), dir.Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("gone").c_str(), dir.Path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("folder").c_str(), dir.Path("dirlink").c_str()), 0);
+
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = dir.Path("sock");
+  ASSERT_LT(sockPath.size(), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {file, true},
+      {empty, true},
+      {dir.Path("link"), true},
+      {dir.Path("folder"), false},
+      {dir.Path("dirlink"), false},
+      {dir.Path("fifo"), false},
+      {sockPath, false},
+      {dir.Path("dangling"), false},
+      {dir.Path("missing.mp3"), false},
+      {"/dev/null", false},
+      {"", false},
+      {file + std::string("\0junk", 5), false},  // the C call would see only the first part
+      {file + "/x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+  }
+  ::close(sock);
+}
+
+TEST(PathsTest, ExecutablePathAndFolder) {
+  const std::string exe = ExecutablePath();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.front(), '/');
+  EXPECT_TRUE(FileExists(exe));
+  EXPECT_EQ(ExtractFileName(exe, Posix), "brellow_core_tests");
+  const std::string folder = ExecutableFolder();
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(folder + "brellow_core_tests", exe);
+}
+
+}  // namespace
+}  // namespace brellow
