@@ -1,0 +1,313 @@
+# Harness of the desktop tests, sourced by each test_*.sh as
+#
+#   source "$(dirname "$0")/lib.sh" "$@"     # $1 Brellow, $2 artifacts folder, $3 tone probe
+#
+# It gives the test a world of its own: an Xvfb display, a tray host (trayer), a PulseAudio server
+# whose only sink is a null sink recorded from the start, and a temporary folder with a copy of
+# the program (its state file lives beside the executable). Everything it starts runs in one
+# process group that is killed when the test ends, however it ends.
+#
+# Conventions: functions that wait poll with a deadline and return non-zero when it passes;
+# `check` records a failure and goes on, `fatal` ends the test. The test's exit code is the number
+# of failed checks (capped), so ctest reports a scenario as failed when any of its checks failed.
+
+# A process group of our own, so that the cleanup can end everything we started and nothing else
+# (ctest itself may share the group we were started in).
+if [ -z "${DESK_IN_OWN_GROUP:-}" ]; then
+  DESK_IN_OWN_GROUP=1 exec setsid --wait bash "$0" "$@"
+fi
+
+set -uo pipefail
+
+DESK_BIN=${1:?usage: test.sh BRELLOW ARTIFACTS TONE_PROBE}
+DESK_NAME=$(basename "$0" .sh)
+DESK_ART=${2:?}/$DESK_NAME
+DESK_PROBE=${3:?}
+DESK_TMP=$(mktemp -d "/tmp/brellow-desk.XXXXXX")
+DESK_APP=$DESK_TMP/app           # the program's folder: Brellow and Brellow.dat
+DESK_MEDIA=$DESK_TMP/media       # the songs and videos made for this test
+DESK_REC=$DESK_TMP/rec.raw       # everything the null sink played, from the start
+DESK_RATE=16000
+DESK_TONES="330 440 550 660 880 990"
+DESK_FAILS=0
+DESK_PID=""                      # the running Brellow, if any
+DESK_SHOTS=0
+rm -rf "$DESK_ART"
+mkdir -p "$DESK_ART" "$DESK_APP" "$DESK_MEDIA"
+
+log() { printf '[%s %6.1fs] %s\n' "$DESK_NAME" "$(desk_elapsed)" "$*"; }
+DESK_T0=$(date +%s.%N)
+desk_elapsed() { awk -v a="$(date +%s.%N)" -v b="$DESK_T0" 'BEGIN{print a - b}'; }
+
+check() {  # check DESCRIPTION COMMAND...: one assertion; a failure is counted and logged
+  local what=$1; shift
+  if "$@"; then
+    log "ok: $what"
+  else
+    log "FAIL: $what"
+    DESK_FAILS=$((DESK_FAILS + 1))
+    shot "fail-$DESK_FAILS" >/dev/null 2>&1 || true
+  fi
+}
+
+fatal() {
+  log "FATAL: $*"
+  DESK_FAILS=$((DESK_FAILS + 1))
+  shot "fatal" >/dev/null 2>&1 || true
+  exit 1
+}
+
+desk_cleanup() {
+  local rc=$?
+  trap - EXIT
+  trap '' TERM
+  if [ -n "$DESK_PID" ] && kill -0 "$DESK_PID" 2>/dev/null; then
+    log "the program was still running; its stderr:"
+    sed 's/^/  | /' "$DESK_TMP/brellow.err" 2>/dev/null | tail -20
+  fi
+  # Everything we started shares our process group; the group id is our own pid.
+  kill -TERM -- -$$ 2>/dev/null
+  sleep 0.3
+  local left
+  left=$(pgrep -g $$ | grep -vx $$ || true)
+  [ -n "$left" ] && kill -KILL $left 2>/dev/null
+  wait 2>/dev/null
+  if [ "$DESK_FAILS" -gt 0 ]; then
+    cp "$DESK_TMP"/*.err "$DESK_TMP"/*.log "$DESK_ART"/ 2>/dev/null
+    [ "$rc" -eq 0 ] && rc=1
+  fi
+  rm -rf "$DESK_TMP"
+  log "done: $DESK_FAILS failed check(s); artifacts in $DESK_ART"
+  exit "$rc"
+}
+trap desk_cleanup EXIT
+trap 'exit 143' TERM INT
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.2 s until it succeeds or time runs out.
+wait_until() {
+  local deadline
+  deadline=$(($(date +%s%N) + ${1%.*} * 1000000000))
+  shift
+  while true; do
+    if "$@"; then return 0; fi
+    [ "$(date +%s%N)" -ge "$deadline" ] && return 1
+    sleep 0.2
+  done
+}
+
+# ---------------------------------------------------------------------------------------------
+# The world: display, tray host, sound server.
+
+start_display() {
+  local fd_file=$DESK_TMP/display
+  : >"$fd_file"
+  # -displayfd lets the server pick a free display number and tell us which.
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -br 9>"$fd_file" >"$DESK_TMP/xvfb.log" 2>&1 &
+  wait_until 10 grep -q '[0-9]' "$fd_file" || fatal "Xvfb did not start"
+  export DISPLAY=:$(tr -dc 0-9 <"$fd_file")
+  wait_until 10 xdpyinfo >/dev/null 2>&1 || fatal "display $DISPLAY does not answer"
+  log "display $DISPLAY"
+}
+
+tray_window() {  # the tray host's panel, once it is mapped
+  local w
+  for w in $(xdotool search --class trayer 2>/dev/null); do
+    if xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then echo "$w"; return 0; fi
+  done
+  return 1
+}
+
+start_tray() {
+  trayer --edge top --align left --widthtype request --height 24 --SetDockType true \
+    --SetPartialStrut true --transparent false --tint 0x000000 --iconspacing 4 \
+    >"$DESK_TMP/trayer.log" 2>&1 &
+  wait_until 10 tray_window >/dev/null || fatal "trayer did not map its panel"
+  DESK_TRAY=$(tray_window)
+  log "tray host window $DESK_TRAY"
+}
+
+start_sound() {
+  local rt=$DESK_TMP/pulse
+  mkdir -p "$rt/state"
+  # A server of our own, independent of any session: its own runtime folder and socket, no
+  # configuration read (-n), anonymous access, and a null sink as the only (default) sink.
+  XDG_RUNTIME_DIR=$rt PULSE_RUNTIME_PATH=$rt PULSE_STATE_PATH=$rt/state HOME=$rt \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    --disable-shm --log-target=stderr \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$rt/native" \
+    --load="module-null-sink sink_name=rec rate=44100" \
+    --load="module-always-sink" >"$DESK_TMP/pulse.log" 2>&1 &
+  export PULSE_SERVER=unix:$rt/native
+  export PULSE_COOKIE=$rt/cookie
+  wait_until 10 pactl info >/dev/null 2>&1 || fatal "PulseAudio did not start"
+  # Record the sink's monitor, mono, from now to the end, as raw samples that can be read while
+  # they are being written; a small latency keeps the file close to what is sounding now.
+  parec --device=rec.monitor --raw --format=s16le --rate=$DESK_RATE --channels=1 \
+    --latency-msec=20 "$DESK_REC" 2>"$DESK_TMP/parec.err" &
+  wait_until 5 test -s "$DESK_REC" || fatal "parec records nothing"
+  log "sound server $PULSE_SERVER, recording"
+}
+
+start_world() {
+  start_display
+  start_tray
+  start_sound
+  # No session bus: the tray icons must use the X11 tray protocol that trayer speaks.
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$DESK_TMP/no-bus
+  export QT_QPA_PLATFORM=xcb
+  unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+}
+
+# ---------------------------------------------------------------------------------------------
+# Sound: what the null sink played.
+
+# sound SECONDS: loudness and dominant known tone of the last SECONDS of the recording,
+# e.g. "-9.3 550" or "-200.0 silence".
+sound() { "$DESK_PROBE" "$DESK_REC" "$DESK_RATE" "-$1" "$1" $DESK_TONES; }
+tone_now() { sound "${1:-0.5}" | awk '{print $2}'; }
+# wait_tone TONE SECONDS: until the last half second is that tone ("silence" works too).
+wait_tone() { wait_until "$2" desk_tone_is "$1"; }
+desk_tone_is() { [ "$(tone_now 0.5)" = "$1" ]; }
+# held_tone TONE SECONDS: the tone holds for the whole SECONDS (sampled every 0.25 s).
+held_tone() {
+  local end=$(($(date +%s%N) + $(awk -v s="$2" 'BEGIN{printf "%d", s * 1e9}')))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    local t
+    t=$(tone_now 0.25)
+    if [ "$t" != "$1" ]; then log "expected $1 held, heard $t"; return 1; fi
+    sleep 0.25
+  done
+}
+
+# tone FILE FREQ SECONDS: a sine song of FREQ Hz, as a WAV file.
+make_tone() { sox -n -r 44100 -c 2 -b 16 "$1" synth "$3" sine "$2" vol 0.5; }
+
+# ---------------------------------------------------------------------------------------------
+# The program.
+
+# write_state LINE...: the state file beside the executable, CR LF line ends.
+write_state() {
+  : >"$DESK_APP/Brellow.dat"
+  local l
+  for l in "$@"; do printf '%s\r\n' "$l" >>"$DESK_APP/Brellow.dat"; done
+}
+
+# state_is LINE...: the state file holds exactly these lines, each ending in CR LF.
+state_is() {
+  local want=$DESK_TMP/state.want l
+  : >"$want"
+  for l in "$@"; do printf '%s\r\n' "$l" >>"$want"; done
+  if cmp -s "$want" "$DESK_APP/Brellow.dat"; then return 0; fi
+  log "state file differs; expected / got:"
+  od -c "$want" | sed 's/^/  want /' | head -20
+  od -c "$DESK_APP/Brellow.dat" 2>&1 | sed 's/^/  got  /' | head -20
+  return 1
+}
+
+start_brellow() {
+  cp "$DESK_BIN" "$DESK_APP/Brellow"
+  DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
+  (cd "$DESK_TMP" && exec "$DESK_APP/Brellow" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+  DESK_PID=$!
+  DESK_START_NS=$(date +%s%N)
+  log "Brellow started, pid $DESK_PID"
+}
+
+brellow_running() { [ -n "$DESK_PID" ] && kill -0 "$DESK_PID" 2>/dev/null; }
+
+# wait_exit SECONDS: waits for the program to end; its exit code is in DESK_RC.
+wait_exit() {
+  if wait_until "$1" desk_gone; then
+    wait "$DESK_PID" 2>/dev/null
+    DESK_RC=$?
+    DESK_PID=""
+    return 0
+  fi
+  return 1
+}
+desk_gone() { ! kill -0 "$DESK_PID" 2>/dev/null || [ "$(ps -o stat= -p "$DESK_PID")" = "Z" ]; }
+
+# ---------------------------------------------------------------------------------------------
+# Windows.
+
+# program_windows: visible top-level windows of the program as "id x y w h", one a line.
+program_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$DESK_PID" 2>/dev/null); do
+    win_geometry "$w" || continue
+  done
+}
+
+win_geometry() {  # "id x y w h" of a viewable window, absolute
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  grep -q IsViewable <<<"$info" || return 1
+  awk -v id="$1" '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /^ *Width:/{w=$2} /^ *Height:/{h=$2} END{print id, x, y, w, h}' <<<"$info"
+}
+
+# top_windows: every viewable child of the root except the tray host, "id x y w h".
+top_windows() {
+  local w
+  for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
+    [ "$((w))" -eq "$((DESK_TRAY))" ] && continue
+    win_geometry "$w" || true
+  done
+}
+
+# window_sized W H: the id of a viewable top-level window of that size, if there is one.
+window_sized() { top_windows | awk -v w="$1" -v h="$2" '$4==w && $5==h {print $1; f=1; exit} END{exit !f}'; }
+
+# tray_icons: the program's icons docked in the tray host, "id x y w h" in the order the program
+# made them visible (X allocates a client's window ids in increasing order), which is
+# Previous, Play, Pause, Stop, Next.
+tray_icons() {
+  local w
+  for w in $(xwininfo -id "$DESK_TRAY" -tree 2>/dev/null | awk '/^ +0x/{print $1}'); do
+    win_geometry "$((w))" || true
+  done | awk '$4>=8 && $4<=32 && $5>=8 && $5<=32' | desk_icon_leaves
+}
+# trayer wraps each docked icon in a socket window of its own; keep, for each place on the
+# screen, the window created last (the program's own), and order them by id.
+desk_icon_leaves() {
+  awk '{k=$2" "$3" "$4" "$5; if (!(k in best) || $1 + 0 > best[k] + 0) best[k]=$1}
+       END{for (k in best) print best[k], k}' | sort -n
+}
+
+icon_count() { tray_icons | wc -l; }
+
+# icon_center N: the screen position of icon N (1 = Previous ... 5 = Next).
+icon_center() { tray_icons | sed -n "${1}p" | awk '{printf "%d %d\n", $2 + $4/2, $3 + $5/2}'; }
+
+ICON_PREV=1; ICON_PLAY=2; ICON_PAUSE=3; ICON_STOP=4; ICON_NEXT=5
+
+# click_icon N [BUTTON]: a press and release of BUTTON (1 left, 3 right) over icon N.
+click_icon() {
+  local xy
+  xy=$(icon_center "$1")
+  [ -n "$xy" ] || fatal "icon $1 is not docked"
+  # shellcheck disable=SC2086
+  xdotool mousemove --sync $xy
+  sleep 0.1
+  xdotool click "${2:-1}"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Screenshots.
+
+# shot NAME: the whole screen, kept as NAME.png under the artifacts folder; prints its path.
+shot() {
+  local f=$DESK_ART/$(printf '%02d' $DESK_SHOTS)-$1.png
+  DESK_SHOTS=$((DESK_SHOTS + 1))
+  import -window root "$f" 2>/dev/null || return 1
+  echo "$f"
+}
+
+# lit_fraction PNG X Y W H: the share of pixels in that rectangle that are not the black root.
+lit_fraction() {
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -fill white +opaque black -colorspace Gray \
+    -format '%[fx:mean]' info: 2>/dev/null
+}
+
+# at_least A B: A >= B for decimal numbers.
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a >= b)}'; }
