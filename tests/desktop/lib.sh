@@ -311,3 +311,95 @@ lit_fraction() {
 
 # at_least A B: A >= B for decimal numbers.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a >= b)}'; }
+
+# ---------------------------------------------------------------------------------------------
+# Menus and dialogs. Qt's popup menus and dialogs are top-level windows of their own (there is no
+# window manager here), so each is found as the window that was not there before.
+
+# new_window BEFORE: the first viewable top-level window, "id x y w h", whose id is not in the
+# list BEFORE (a string of "id x y w h" lines, as top_windows prints them).
+new_window() {
+  local before=$1 line
+  while read -r line; do
+    [ -n "$line" ] || continue
+    grep -q "^${line%% *} " <<<"$before" || { echo "$line"; return 0; }
+  done < <(top_windows)
+  return 1
+}
+
+# open_menu [ICON]: a right-button press and release over an icon (default: Play); waits for the
+# menu window and leaves its "id x y w h" in MENU and the cursor position in MENU_AT.
+open_menu() {
+  local before
+  before=$(top_windows)
+  click_icon "${1:-$ICON_PLAY}" 3
+  MENU_AT=$(xdotool getmouselocation | sed 's/x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/')
+  if ! wait_until 5 new_window "$before" >/dev/null; then
+    MENU=""
+    return 1
+  fi
+  MENU=$(new_window "$before")
+  log "menu at cursor ($MENU_AT): $MENU"
+}
+
+menu_height() { awk '{print $5}' <<<"$MENU"; }
+window_gone() { ! win_geometry "$1" >/dev/null; }
+
+# menu_keys KEY...: keys typed into the open menu (mnemonics, arrows, Return); waits until it
+# closes when the keys end with Return or Escape.
+menu_keys() {
+  xdotool key --delay 120 "$@"
+  case "${*: -1}" in
+    Return|Escape) wait_until 5 window_gone "${MENU%% *}" ;;
+  esac
+}
+
+# Menu items by their mnemonics. Three items share "S" (Save Playlist, Add Song, Shuffle): the
+# menu moves to the next one at each press, so Return picks the one reached.
+menu_new()      { open_menu && menu_keys n; }
+menu_open()     { open_menu && menu_keys o; }
+menu_save()     { open_menu && menu_keys s Return; }
+menu_add()      { open_menu && menu_keys s s Return; }
+menu_shuffle()  { open_menu && menu_keys s s s Return; }
+menu_about()    { open_menu && menu_keys a; }
+menu_exit()     { open_menu && menu_keys x; }
+menu_full()     { open_menu && menu_keys f; }
+
+# wait_dialog SECONDS: waits for a window that is neither the splash nor a small one (a file
+# dialog or a message box) and leaves its "id x y w h" in DIALOG.
+dialog_window() {
+  top_windows | awk '!($4==400 && $5==300) && $4>=150 && $5>=80 && !($4>=1000 && $5>=700)' | head -1
+}
+wait_dialog() {
+  wait_until "$1" desk_has_dialog || { DIALOG=""; return 1; }
+  DIALOG=$(dialog_window)
+  log "dialog: $DIALOG \"$(xdotool getwindowname "${DIALOG%% *}" 2>/dev/null)\""
+}
+desk_has_dialog() { [ -n "$(dialog_window)" ]; }
+
+# choose_file PATH: in the file dialog that is open, types PATH into the file-name field and
+# confirms; waits until the dialog is gone.
+choose_file() {
+  local id=${DIALOG%% *}
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --delay 40 ctrl+a
+  xdotool type --delay 20 "$1"
+  sleep 0.3
+  xdotool key Return
+  wait_until 5 window_gone "$id"
+}
+
+# dialog_text: the text of the message box in DIALOG. Qt's message boxes copy their caption and
+# text to the clipboard on Ctrl+C; we read it back and keep the lines between the rulers.
+dialog_text() {
+  local id=${DIALOG%% *}
+  printf '' | xclip -selection clipboard -i 2>/dev/null
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  sleep 0.2
+  xdotool key ctrl+c
+  sleep 0.4
+  timeout 3 xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
+}
+# dialog_message: the message alone (the copied text is ruler, caption, ruler, text, ruler, buttons).
+dialog_message() { dialog_text | awk '/^-+$/{n++; next} n==2 && NF' | sed 's/[[:space:]]*$//'; }

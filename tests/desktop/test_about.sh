@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The About window: the picture with its "Ok", dragged by the picture (left button only), hidden
+# by "Ok", shown again where it was left. The splash itself cannot be dragged.
+source "$(dirname "$0")/lib.sh" "$@"
+start_world
+start_brellow
+
+splash=""
+find_splash() { splash=$(window_sized 400 300); }
+wait_until 3 find_splash || fatal "no splash"
+# drag WINDOW BUTTON DX DY: press BUTTON at (100,100) within the window, move by DX,DY, release.
+drag() {
+  local x y
+  read -r _ x y _ _ <<<"$(win_geometry "$1")"
+  xdotool mousemove --sync $((x + 100)) $((y + 100)) mousedown "$2"
+  local i
+  for i in 1 2 3 4 5; do
+    xdotool mousemove $((x + 100 + $3 * i / 5)) $((y + 100 + $4 * i / 5))
+    sleep 0.08
+  done
+  sleep 0.2
+  xdotool mouseup "$2"
+  sleep 0.3
+}
+position() { xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'; }
+drag "$splash" 1 120 90
+check "the splash cannot be dragged" test "$(position "$splash")" = "312 234"
+
+five_icons() { [ "$(icon_count)" -eq 5 ]; }
+wait_until 6 five_icons || fatal "the icons did not appear"
+menu_about
+about=""
+find_about() { about=$(window_sized 400 300); }
+check "About shows the 400 x 300 window" wait_until 4 find_about
+[ -n "$about" ] || fatal "no About window"
+check "it shows where the splash was" test "$(position "$about")" = "312 234"
+sleep 0.5
+f=$(shot about)
+cp "$f" "$DESK_ART/about.png"
+# "Ok" sits at 312,264 (73 x 25) in the window: its caption must be drawn there.
+check "the window shows its picture" at_least "$(lit_fraction "$f" 312 234 400 300)" 0.5
+
+drag "$about" 3 80 80
+check "a right-button drag does not move it" test "$(position "$about")" = "312 234"
+drag "$about" 1 -150 120
+check "a left-button drag on the picture moves it by the same amount" \
+  test "$(position "$about")" = "162 354"
+shot about-dragged >/dev/null
+
+read -r x y <<<"$(position "$about")"
+xdotool mousemove --sync $((x + 348)) $((y + 276)) click 1
+check "Ok hides the window" wait_until 3 window_gone "$about"
+
+menu_about
+about=""
+check "About shows it again" wait_until 4 find_about
+check "where it was left" test "$(position "${about:-0}")" = "162 354"
+check "nothing sounds throughout" held_tone silence 0.5
