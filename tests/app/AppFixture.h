@@ -142,6 +142,26 @@ class AppFixture : public TempDirFixture {
     };
   }
 
+  // Runs a handler as the message loop does: an exception escaping it is shown in a box.
+  void Dispatch(const std::function<void()>& handler) { app->Dispatch(handler); }
+  // The fake device behind Main().Music.
+  plat::fake::FakeMediaEngine& Device() {
+    return dynamic_cast<plat::fake::FakeMediaEngine&>(Main().Music.Engine());
+  }
+  // Media(name), which the fake device plays for `lengthMs`.
+  std::string Song(const std::string& name, std::int64_t lengthMs = 5000) {
+    const std::string path = Media(name);
+    backend.media.lengths[path] = lengthMs;
+    return path;
+  }
+  // The playlist := these paths, SongIndex 0; CurrSong and playback stay as they are.
+  void SetPlaylist(const std::vector<std::string>& paths) {
+    ASSERT_LE(paths.size(), static_cast<std::size_t>(MaxSongs));
+    for (std::size_t i = 0; i < paths.size(); ++i) Main().Songs[i] = paths[i];
+    Main().SongCount = static_cast<std::int32_t>(paths.size());
+    Main().SongIndex = 0;
+  }
+
   // Captions of the visible items of a menu level, in order.
   static std::vector<std::string> ShownCaptions(const std::vector<plat::TMenuItem*>& items) {
     std::vector<std::string> shown;
