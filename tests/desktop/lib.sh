@@ -260,18 +260,15 @@ window_sized() { top_windows | awk -v w="$1" -v h="$2" '$4==w && $5==h {print $1
 
 # tray_icons: the program's icons docked in the tray host, "id x y w h" in the order the program
 # made them visible (X allocates a client's window ids in increasing order), which is
-# Previous, Play, Pause, Stop, Next.
+# Previous, Play, Pause, Stop, Next. trayer wraps each docked icon in a socket window of its own,
+# so the icons are the deepest windows of the tray host's tree.
 tray_icons() {
   local w
-  for w in $(xwininfo -id "$DESK_TRAY" -tree 2>/dev/null | awk '/^ +0x/{print $1}'); do
+  for w in $(xwininfo -id "$DESK_TRAY" -tree 2>/dev/null | awk '
+      /^ +0x/ {match($0, /^ +/); depth[++n]=RLENGTH; id[n]=$1; if (RLENGTH > max) max=RLENGTH}
+      END {for (i=1; i<=n; i++) if (depth[i]==max && max > 5) print id[i]}'); do
     win_geometry "$((w))" || true
-  done | awk '$4>=8 && $4<=32 && $5>=8 && $5<=32' | desk_icon_leaves
-}
-# trayer wraps each docked icon in a socket window of its own; keep, for each place on the
-# screen, the window created last (the program's own), and order them by id.
-desk_icon_leaves() {
-  awk '{k=$2" "$3" "$4" "$5; if (!(k in best) || $1 + 0 > best[k] + 0) best[k]=$1}
-       END{for (k in best) print best[k], k}' | sort -n
+  done | awk '$4>=8 && $4<=32 && $5>=8 && $5<=32' | sort -n
 }
 
 icon_count() { tray_icons | wc -l; }
@@ -287,8 +284,8 @@ click_icon() {
   xy=$(icon_center "$1")
   [ -n "$xy" ] || fatal "icon $1 is not docked"
   # shellcheck disable=SC2086
-  xdotool mousemove --sync $xy
-  sleep 0.1
+  xdotool mousemove $xy
+  sleep 0.15
   xdotool click "${2:-1}"
 }
 
@@ -344,6 +341,7 @@ open_menu() {
 
 menu_height() { awk '{print $5}' <<<"$MENU"; }
 window_gone() { ! win_geometry "$1" >/dev/null; }
+window_open() { win_geometry "$1" >/dev/null; }
 
 # menu_keys KEY...: keys typed into the open menu (mnemonics, arrows, Return); waits until it
 # closes when the keys end with Return or Escape.
@@ -381,7 +379,7 @@ desk_has_dialog() { [ -n "$(dialog_window)" ]; }
 # confirms; waits until the dialog is gone.
 choose_file() {
   local id=${DIALOG%% *}
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool windowfocus "$id" 2>/dev/null || true
   sleep 0.3
   xdotool key --delay 40 ctrl+a
   xdotool type --delay 20 "$1"
@@ -395,7 +393,7 @@ choose_file() {
 dialog_text() {
   local id=${DIALOG%% *}
   printf '' | xclip -selection clipboard -i 2>/dev/null
-  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool windowfocus "$id" 2>/dev/null
   sleep 0.2
   xdotool key ctrl+c
   sleep 0.4

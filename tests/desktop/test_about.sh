@@ -12,7 +12,7 @@ wait_until 3 find_splash || fatal "no splash"
 drag() {
   local x y
   read -r _ x y _ _ <<<"$(win_geometry "$1")"
-  xdotool mousemove --sync $((x + 100)) $((y + 100)) mousedown "$2"
+  xdotool mousemove $((x + 100)) $((y + 100)) sleep 0.15 mousedown "$2"
   local i
   for i in 1 2 3 4 5; do
     xdotool mousemove $((x + 100 + $3 * i / 5)) $((y + 100 + $4 * i / 5))
@@ -48,7 +48,7 @@ check "a left-button drag on the picture moves it by the same amount" \
 shot about-dragged >/dev/null
 
 read -r x y <<<"$(position "$about")"
-xdotool mousemove --sync $((x + 348)) $((y + 276)) click 1
+xdotool mousemove $((x + 348)) $((y + 276)) sleep 0.15 click 1
 check "Ok hides the window" wait_until 3 window_gone "$about"
 
 menu_about

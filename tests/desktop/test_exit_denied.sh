@@ -29,7 +29,7 @@ check "the program keeps running" brellow_running
 check "the five icons stay" test "$(icon_count)" -eq 5
 check "the folder is left alone" test -d "$DESK_APP/Brellow.dat" -a -e "$DESK_APP/Brellow.dat/keep"
 if [ -n "$DIALOG" ]; then
-  xdotool windowfocus --sync "${DIALOG%% *}" 2>/dev/null
+  xdotool windowfocus "${DIALOG%% *}" 2>/dev/null
   xdotool key Return
   check "OK closes the message box" wait_until 5 window_gone "${DIALOG%% *}"
 fi

@@ -43,7 +43,7 @@ if [ -n "$MENU" ]; then
   # The disabled "Remove Song" ignores its mnemonic; the menu stays open.
   xdotool key r
   sleep 0.5
-  check "the disabled Remove Song does not open" win_geometry "${MENU%% *}"
+  check "the disabled Remove Song does not open" window_open "${MENU%% *}"
   menu_keys Escape
   check "Escape closes the menu" window_gone "${MENU%% *}"
 fi

@@ -23,7 +23,7 @@ if [ -n "$cover" ]; then
   # testsrc is colour bars and a moving gradient: a plain panel would be one flat colour.
   colours=$(convert "$f" -crop 640x480+192+144 +repage -colors 64 -format '%k' info:)
   check "the covering window shows a picture ($colours colours in the middle)" test "$colours" -ge 8
-  xdotool mousemove --sync 500 400 click 1
+  xdotool mousemove 500 400 sleep 0.15 click 1
   check "a click hides the full-screen window" wait_until 4 window_gone "${cover%% *}"
   check "and stops the video" wait_tone silence 2
   check "no other song follows" held_tone silence 2
@@ -35,7 +35,7 @@ cover=""
 check "the menu's Full Screen turns the mode on" menu_full
 check "the window covers the screen again" wait_until 5 find_cover
 if [ -n "$cover" ]; then
-  xdotool mousemove --sync 300 300 click 3
+  xdotool mousemove 300 300 sleep 0.15 click 3
   check "a right-button click leaves it as well" wait_until 4 window_gone "${cover%% *}"
 fi
 

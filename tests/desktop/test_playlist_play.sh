@@ -58,9 +58,9 @@ done
 
 # A press held on Next without a release changes nothing, nor does its release elsewhere.
 read -r nx ny <<<"$(icon_center $ICON_NEXT)"
-xdotool mousemove --sync "$nx" "$ny" mousedown 1
+xdotool mousemove "$nx" "$ny" sleep 0.15 mousedown 1
 check "a held press on Next changes nothing" held_tone 880 1.5
-xdotool mousemove --sync 500 500
+xdotool mousemove 500 500 sleep 0.15
 sleep 0.3
 xdotool mouseup 1
 check "releasing the button away from the icon changes nothing" held_tone 880 1.5
