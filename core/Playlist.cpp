@@ -36,7 +36,9 @@ bool CanAddSong(const TPlayerState& s) {
 }
 
 bool IsStorablePath(const std::string& path) {
-  return path.find_first_of("\r\n") == std::string::npos;
+  constexpr char EndOfFileMark = 26;
+  return path.find_first_of("\r\n") == std::string::npos &&
+         (path.empty() || path.front() != EndOfFileMark);
 }
 
 bool AppendSong(TPlayerState& s, const std::string& path) {

@@ -16,7 +16,8 @@ void ClearPlaylist(TPlayerState& s);
 
 // Add Song: true while another slot is free (SongCount < MaxSongs).
 bool CanAddSong(const TPlayerState& s);
-// A path a line file can hold: no CR or LF in it.
+// A path a line file can hold and give back as the same one line: no CR or LF in it, and no
+// byte 26 first (that byte at the start of a line ends the file when read).
 bool IsStorablePath(const std::string& path);
 // Appends the path (caller checked CanAddSong). When the playlist was empty the new song becomes
 // CurrSong and SongIndex 0, and the result is true: the caller then plays it.

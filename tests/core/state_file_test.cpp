@@ -152,9 +152,12 @@ TEST_F(StateFileTest, ReadingUndoesWriting) {
   }
 }
 
-TEST_F(StateFileTest, PathsWithLineEndsCannotShiftTheOtherLines) {
-  const TPlayerState written =
-      MakeState(false, false, "/m/two\nlines.mp3", {"/m/a\r.mp3", "/m/b.mp3"});
+TEST_F(StateFileTest, UnstorablePathsCannotShiftOrCutTheOtherLines) {
+  const TPlayerState written = MakeState(false, false, "/m/two\nlines.mp3",
+                                         {"/m/a\r.mp3",
+                                          "\x1a"
+                                          "m.mp3",
+                                          "/m/b.mp3"});
   WriteStateFile(path, written);
   TPlayerState read;
   ReadStateFile(path, read);
