@@ -1,0 +1,234 @@
+// The backend object, its start-up on a display, the message loop and the timers.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QTimer>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "QtBackendImpl.h"
+#include "QtTray.h"
+
+namespace brellow::qt {
+namespace {
+
+// ----- timers ----------------------------------------------------------------------------------
+class QtTimerPeer final : public plat::ITimerPeer {
+ public:
+  explicit QtTimerPeer(plat::TTimer& timer) {
+    // Intervals here are seconds long; precise timing keeps tmrMain's 2000 ms honest.
+    qtimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&qtimer_, &QTimer::timeout, [&timer] { timer.Tick(); });
+  }
+  void Update(bool enabled, unsigned interval) override {
+    // An interval of 0 never fires (a zero QTimer would spin on every loop pass).
+    if (enabled && interval > 0) {
+      qtimer_.start(static_cast<int>(interval > INT_MAX ? INT_MAX : interval));
+    } else {
+      qtimer_.stop();
+    }
+  }
+
+ private:
+  QTimer qtimer_;
+};
+
+// ----- start-up on a display ---------------------------------------------------------------------
+void PrintOneLine(const char* why) {
+  std::fprintf(stderr, "Brellow: %s\n", why);
+}
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Which platform plugin Qt is going to load: the one named in QT_QPA_PLATFORM, else xcb.
+QByteArray PlatformName() {
+  const char* v = std::getenv("QT_QPA_PLATFORM");
+  QByteArray name = v ? QByteArray(v) : QByteArray();
+  const qsizetype colon = name.indexOf(':');  // "xcb:display=..." and similar
+  if (colon >= 0) name.truncate(colon);
+  return name.isEmpty() ? QByteArray("xcb") : name;
+}
+
+// Qt answers a display it cannot open with qFatal, that is an abort and a core dump. We try
+// the X connection ourselves first. libxcb is loaded by name so that the build needs no X
+// headers; the xcb platform plugin depends on it anyway.
+bool XDisplayReachable() {
+  void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return true;  // cannot tell; let Qt try (the message handler below still guards)
+  using ConnectFn = void* (*)(const char*, int*);
+  using HasErrorFn = int (*)(void*);
+  using DisconnectFn = void (*)(void*);
+  auto connect = reinterpret_cast<ConnectFn>(dlsym(lib, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasErrorFn>(dlsym(lib, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<DisconnectFn>(dlsym(lib, "xcb_disconnect"));
+  bool reachable = true;
+  if (connect && hasError && disconnect) {
+    void* connection = connect(nullptr, nullptr);  // nullptr: $DISPLAY
+    reachable = connection && hasError(connection) == 0;
+    if (connection) disconnect(connection);  // also required for a connection in error
+  }
+  dlclose(lib);
+  return reachable;
+}
+
+// While QApplication is being constructed: a fatal message (the platform plugin could not
+// start) becomes one line and exit status 1 instead of an abort with a core dump; the warnings
+// leading up to it are held back so that the user sees that one line only.
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+std::vector<HeldMessage>* heldMessages = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    PrintOneLine("cannot connect to a display");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (heldMessages) heldMessages->push_back({type, text});
+}
+
+}  // namespace
+
+std::unique_ptr<plat::IBackend> CreateQtBackend(int& argc, char** argv,
+                                                MediaEngineFactory engines) {
+  const QByteArray platform = PlatformName();
+  const bool wantsX = platform == "xcb";
+  const bool wantsWayland = platform.startsWith("wayland");
+  if (wantsX && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
+    PrintOneLine("no display (DISPLAY is not set)");
+    return nullptr;
+  }
+  if (wantsWayland && !EnvSet("WAYLAND_DISPLAY")) {
+    PrintOneLine("no display (WAYLAND_DISPLAY is not set)");
+    return nullptr;
+  }
+  if (wantsX && EnvSet("DISPLAY") && !XDisplayReachable()) {
+    const std::string line = std::string("cannot connect to display ") + std::getenv("DISPLAY");
+    PrintOneLine(line.c_str());
+    return nullptr;
+  }
+
+  std::vector<HeldMessage> held;
+  heldMessages = &held;
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  heldMessages = nullptr;
+  // The run went on, so what was held back was ordinary chatter: pass it on as it would have
+  // gone out.
+  for (const HeldMessage& m : held) {
+    if (previous) {
+      previous(m.type, QMessageLogContext(), m.text);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(m.text));
+    }
+  }
+  return std::make_unique<QtBackend>(std::move(app), std::move(engines));
+}
+
+// ----- the backend object ----------------------------------------------------------------------
+QtBackend::QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engines)
+    : app_(std::move(app)),
+      engines_(std::move(engines)),
+      tray_(std::make_unique<TrayRouter>(*this)) {
+  // The program lives in the tray: hiding the splash (its only window) must not end the run.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtBackend::~QtBackend() {
+  for (const QPointer<QWidget>& w : buried_) delete w.data();
+  tray_.reset();
+}
+
+std::unique_ptr<plat::ITimerPeer> QtBackend::CreateTimer(plat::TTimer& timer) {
+  return std::make_unique<QtTimerPeer>(timer);
+}
+
+std::unique_ptr<plat::IMediaEngine> QtBackend::CreateMediaEngine() {
+  return engines_ ? engines_() : nullptr;
+}
+
+int QtBackend::ScreenWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+int QtBackend::ScreenHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+plat::TPoint QtBackend::CursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+void QtBackend::AddFormWindow(QWidget* window) {
+  formWindows_.emplace_back(window);
+}
+
+void QtBackend::RemoveFormWindow(QWidget* window) {
+  std::erase_if(formWindows_, [window](const QPointer<QWidget>& w) { return w == window || !w; });
+}
+
+bool QtBackend::IsFormWindow(const QWidget* window) const {
+  for (const QPointer<QWidget>& w : formWindows_) {
+    if (w == window) return true;
+  }
+  return false;
+}
+
+void QtBackend::Bury(QWidget* window) {
+  std::erase_if(buried_, [](const QPointer<QWidget>& w) { return !w; });
+  buried_.emplace_back(window);
+  window->deleteLater();
+}
+
+void QtBackend::ActivateApplication() {
+  // Prefer the window that is active already, then any visible one of ours. With none visible
+  // there is nothing to bring forward: the program has no window of its own in the taskbar.
+  QWidget* target = nullptr;
+  QWidget* active = QApplication::activeWindow();
+  if (active && IsFormWindow(active) && active->isVisible()) target = active;
+  for (const QPointer<QWidget>& w : formWindows_) {
+    if (!target && w && w->isVisible()) target = w;
+  }
+  if (target) {
+    target->raise();
+    target->activateWindow();
+  }
+}
+
+void QtBackend::RunLoop() {
+  QApplication::exec();
+}
+
+// exit(0) rather than quit(): quit() first offers every window a close event and may be
+// refused; Exit has already decided.
+void QtBackend::Quit() {
+  QCoreApplication::exit(0);
+}
+
+QImage ToQImage(const plat::TBitmap& bitmap) {
+  if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
+      bitmap.Pixels.size() < std::size_t(bitmap.Width) * std::size_t(bitmap.Height)) {
+    return QImage();
+  }
+  QImage image(bitmap.Width, bitmap.Height, QImage::Format_ARGB32);
+  for (int y = 0; y < bitmap.Height; ++y) {
+    std::memcpy(image.scanLine(y), &bitmap.Pixels[std::size_t(y) * std::size_t(bitmap.Width)],
+                std::size_t(bitmap.Width) * sizeof(std::uint32_t));
+  }
+  return image;
+}
+
+}  // namespace brellow::qt

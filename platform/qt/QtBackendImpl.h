@@ -1,0 +1,94 @@
+#pragma once
+// Inside the Qt backend: the backend object and the pieces its files share. Only the Qt
+// backend's own sources (and its tests) include this; QtBackend.h stays free of Qt.
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QtBackend.h"
+
+class QApplication;
+class QFileDialog;
+class QMenu;
+
+namespace brellow::qt {
+
+class TrayRouter;
+
+// Strings in the components are bytes in the local 8-bit encoding; Qt wants QString.
+inline QString FromLocal(const std::string& s) {
+  return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string ToLocal(const QString& s) {
+  const QByteArray bytes = s.toLocal8Bit();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// 0xAARRGGBB pixels are exactly QImage::Format_ARGB32's (non-premultiplied) in-memory words.
+QImage ToQImage(const plat::TBitmap& bitmap);
+
+class QtBackend final : public plat::IBackend {
+ public:
+  // Takes over a QApplication that already exists.
+  QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engines);
+  ~QtBackend() override;
+
+  std::unique_ptr<plat::ITimerPeer> CreateTimer(plat::TTimer& timer) override;
+  std::unique_ptr<plat::IFormPeer> CreateForm(plat::TForm& form) override;
+  std::unique_ptr<plat::ITrayIconPeer> CreateTrayIcon(plat::TTrayIcon& icon) override;
+  std::unique_ptr<plat::IMediaEngine> CreateMediaEngine() override;
+  plat::TMenuItem* ShowPopupMenu(plat::TPopupMenu& menu, int x, int y) override;
+  bool ExecuteFileDialog(plat::TOpenDialog& dialog) override;
+  void MessageBox(const std::string& caption, const std::string& text,
+                  plat::TMsgIcon icon) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  plat::TPoint CursorPos() override;
+  void ActivateApplication() override;
+  void RunLoop() override;
+  void Quit() override;
+
+  // The top-level widgets of our forms: the tray router must never mistake one of them for a
+  // tray icon, and ActivateApplication looks among them for a window to bring forward.
+  void AddFormWindow(QWidget* window);
+  void RemoveFormWindow(QWidget* window);
+  bool IsFormWindow(const QWidget* window) const;
+  // A form's window whose peer is gone but which may still be inside one of its own event
+  // handlers; deleted later, and at the latest when the backend goes.
+  void Bury(QWidget* window);
+
+  TrayRouter& Tray() { return *tray_; }
+
+ private:
+  std::unique_ptr<QApplication> app_;  // first member: destroyed last
+  MediaEngineFactory engines_;
+  std::unique_ptr<TrayRouter> tray_;
+  std::vector<QPointer<QWidget>> formWindows_;
+  std::vector<QPointer<QWidget>> buried_;
+};
+
+// Pieces the file dialog is made of, apart so that tests can check them without a dialog.
+struct FilterEntry {
+  QString description;  // shown exactly as given
+  QString qtFilter;     // what QFileDialog parses: "description (p1 p2 ...)"
+  QStringList patterns;
+};
+// "desc|patterns|desc|patterns..."; patterns separated by ";". A trailing description without
+// a pattern list is dropped.
+std::vector<FilterEntry> ParseFilter(const std::string& filter);
+// Sets up a non-native dialog for `dialog` (mode, filters, the entry and file chosen last).
+void ConfigureFileDialog(QFileDialog& qdialog, const plat::TOpenDialog& dialog);
+// After the user confirmed: FileName and FilterIndex from the dialog.
+void TakeFileDialogResult(const QFileDialog& qdialog, plat::TOpenDialog& dialog);
+
+// Fills `qmenu` from the items' data; `picks` maps each pickable action to its item.
+void BuildMenu(QMenu& qmenu, const std::vector<plat::TMenuItem*>& items,
+               const plat::TImageList* images,
+               std::vector<std::pair<QAction*, plat::TMenuItem*>>& picks);
+
+}  // namespace brellow::qt

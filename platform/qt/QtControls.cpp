@@ -1,0 +1,180 @@
+#include "QtControls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Application.h"
+#include "QtBackendImpl.h"
+
+namespace brellow::qt {
+namespace {
+
+// Every handler runs under the application's exception display, as the components' own
+// events do.
+void Run(const std::function<void()>& handler) {
+  if (plat::Application) {
+    plat::Application->Dispatch(handler);
+  } else {
+    handler();
+  }
+}
+
+}  // namespace
+
+plat::TMouseButton ToMouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return plat::TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return plat::TMouseButton::mbMiddle;
+    default:
+      return plat::TMouseButton::mbLeft;
+  }
+}
+
+plat::TShiftState ToShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  plat::TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= plat::ssShift;
+  if (modifiers & Qt::ControlModifier) s |= plat::ssCtrl;
+  if (modifiers & Qt::AltModifier) s |= plat::ssAlt;
+  if (buttons & Qt::LeftButton) s |= plat::ssLeft;
+  if (buttons & Qt::RightButton) s |= plat::ssRight;
+  if (buttons & Qt::MiddleButton) s |= plat::ssMiddle;
+  return s;
+}
+
+// ----- ImageWidget -----------------------------------------------------------------------------
+ImageWidget::ImageWidget(plat::TImage* image, QWidget* parent)
+    : QWidget(parent), ControlWidget(image) {
+  // Moves are reported with no button held too, as the picture's move event promises.
+  setMouseTracking(true);
+  Refresh();
+}
+
+void ImageWidget::Refresh() {
+  if (Image()) picture_ = ToQImage(Image()->Picture());
+  update();
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), picture_);
+}
+
+// The point under the cursor, from the global position and where the model has put the window.
+// During a drag the handler moves the window on every move; X11 may still report the next
+// motion relative to the window's old place, and deriving the point from the model's position
+// keeps the grabbed point steady under the cursor.
+QPoint ImageWidget::PicturePoint(const QMouseEvent* event) const {
+  const QPoint global = event->globalPosition().toPoint();
+  if (!control_) return event->position().toPoint();
+  const plat::TForm& form = control_->Parent();
+  return global - QPoint(form.Left() + control_->Left(), form.Top() + control_->Top());
+}
+
+void ImageWidget::mousePressEvent(QMouseEvent* event) {
+  plat::TImage* image = Image();
+  if (!image || !image->OnMouseDown) return;
+  const QPoint p = PicturePoint(event);
+  const auto button = ToMouseButton(event->button());
+  const auto shift = ToShiftState(event->modifiers(), event->buttons());
+  Run([image, button, shift, p] { image->OnMouseDown(image, button, shift, p.x(), p.y()); });
+}
+
+void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
+  plat::TImage* image = Image();
+  if (!image || !image->OnMouseMove) return;
+  const QPoint p = PicturePoint(event);
+  const auto shift = ToShiftState(event->modifiers(), event->buttons());
+  Run([image, shift, p] { image->OnMouseMove(image, shift, p.x(), p.y()); });
+}
+
+void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
+  plat::TImage* image = Image();
+  if (!image || !image->OnMouseUp) return;
+  const QPoint p = PicturePoint(event);
+  const auto button = ToMouseButton(event->button());
+  const auto shift = ToShiftState(event->modifiers(), event->buttons());
+  Run([image, button, shift, p] { image->OnMouseUp(image, button, shift, p.x(), p.y()); });
+}
+
+// ----- FlatButton ------------------------------------------------------------------------------
+FlatButton::FlatButton(plat::TSpeedButton* button, QWidget* parent)
+    : QAbstractButton(parent), ControlWidget(button) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  // A small sans face: 8 points at 96 pixels per inch is 11 pixels.
+  QFont f = font();
+  f.setPixelSize(11);
+  setFont(f);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    auto* b = static_cast<plat::TSpeedButton*>(control_);
+    if (b && b->OnClick) Run([b] { b->OnClick(b); });
+  });
+  Refresh();
+}
+
+void FlatButton::Refresh() {
+  if (auto* b = static_cast<plat::TSpeedButton*>(control_)) {
+    setText(FromLocal(b->Caption));
+    color_ = QColor::fromRgba(b->FontColor);
+  }
+  update();
+}
+
+void FlatButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  update();
+}
+
+void FlatButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  update();
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // No background at all: the picture behind shows through.
+  if (isDown() || underMouse()) {
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor dark = palette().color(QPalette::Dark);
+    // Raised while hovered, sunken while held.
+    painter.setPen(isDown() ? dark : light);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(isDown() ? light : dark);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+  }
+  painter.setPen(color_);
+  const QRect textRect = isDown() ? rect().translated(1, 1) : rect();
+  painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+}
+
+// ----- PanelWidget -----------------------------------------------------------------------------
+PanelWidget::PanelWidget(plat::TPanel* panel, QWidget* parent)
+    : QWidget(parent), ControlWidget(panel) {
+  // A window of its own for the video sink to draw into. Qt paints nothing behind our back;
+  // our own paint is a plain fill, so the video only gets covered where it has not drawn yet.
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PanelWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), palette().color(QPalette::Button));
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+  auto* panel = static_cast<plat::TPanel*>(control_);
+  if (!panel || !panel->OnMouseDown) return;
+  const QPoint p = event->position().toPoint();
+  const auto button = ToMouseButton(event->button());
+  const auto shift = ToShiftState(event->modifiers(), event->buttons());
+  Run([panel, button, shift, p] { panel->OnMouseDown(panel, button, shift, p.x(), p.y()); });
+}
+
+}  // namespace brellow::qt

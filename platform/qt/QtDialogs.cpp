@@ -1,0 +1,103 @@
+// File dialogs: Qt's own (not the desktop's), so that they behave the same everywhere and can
+// be typed into under a bare X server.
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "QtBackendImpl.h"
+
+namespace brellow::qt {
+namespace {
+
+// The file-type combo of the widget-based dialog. Its object name is part of Qt's form for the
+// dialog; without it we can only leave the descriptions in Qt's own spelling.
+QComboBox* TypeCombo(const QFileDialog& qdialog) {
+  return qdialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+}
+
+}  // namespace
+
+std::vector<FilterEntry> ParseFilter(const std::string& filter) {
+  std::vector<FilterEntry> entries;
+  if (filter.empty()) return entries;
+  const QStringList parts = FromLocal(filter).split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    FilterEntry e;
+    e.description = parts[i];
+    for (QString p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+      p = p.trimmed();
+      if (p.isEmpty()) continue;
+      // "*.*" means every file; as a Qt wildcard it would skip names without a dot.
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+      e.patterns << p;
+    }
+    if (e.patterns.isEmpty()) e.patterns << QStringLiteral("*");
+    // Qt reads the patterns from the last parentheses, separated by spaces; the description's
+    // own parentheses (with ";") stay in front and are shown by the combo as we set it below.
+    e.qtFilter = e.description + QStringLiteral(" (") + e.patterns.join(u' ') + u')';
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+void ConfigureFileDialog(QFileDialog& qdialog, const plat::TOpenDialog& dialog) {
+  qdialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  qdialog.setWindowModality(Qt::ApplicationModal);
+  if (dialog.IsSaveDialog()) {
+    qdialog.setAcceptMode(QFileDialog::AcceptSave);
+    qdialog.setFileMode(QFileDialog::AnyFile);
+    qdialog.setOption(QFileDialog::DontConfirmOverwrite,
+                      (dialog.Options & plat::TOpenDialog::ofOverwritePrompt) == 0);
+  } else {
+    qdialog.setAcceptMode(QFileDialog::AcceptOpen);
+    qdialog.setFileMode((dialog.Options & plat::TOpenDialog::ofFileMustExist)
+                            ? QFileDialog::ExistingFile
+                            : QFileDialog::AnyFile);
+  }
+
+  const std::vector<FilterEntry> entries = ParseFilter(dialog.Filter);
+  if (!entries.empty()) {
+    QStringList qtFilters;
+    for (const FilterEntry& e : entries) qtFilters << e.qtFilter;
+    qdialog.setNameFilters(qtFilters);
+    // The entry chosen last (1-based); the first one the first time or when out of range.
+    int index = dialog.FilterIndex - 1;
+    if (index < 0 || index >= static_cast<int>(entries.size())) index = 0;
+    // Selecting by Qt's spelling applies the patterns; only then do we rename the entries.
+    qdialog.selectNameFilter(qtFilters[index]);
+    if (QComboBox* combo = TypeCombo(qdialog)) {
+      for (int i = 0; i < combo->count() && i < static_cast<int>(entries.size()); ++i) {
+        combo->setItemText(i, entries[std::size_t(i)].description);
+      }
+    }
+  }
+
+  // The file chosen last, with its folder; the first time Qt's own starting folder.
+  if (!dialog.FileName.empty()) {
+    qdialog.selectFile(QFile::decodeName(QByteArray::fromStdString(dialog.FileName)));
+  }
+}
+
+void TakeFileDialogResult(const QFileDialog& qdialog, plat::TOpenDialog& dialog) {
+  const QStringList files = qdialog.selectedFiles();
+  if (!files.isEmpty()) {
+    const QByteArray path = QFile::encodeName(QFileInfo(files.first()).absoluteFilePath());
+    dialog.FileName = path.toStdString();
+  }
+  if (const QComboBox* combo = TypeCombo(qdialog);
+      combo && combo->currentIndex() >= 0 && !ParseFilter(dialog.Filter).empty()) {
+    dialog.FilterIndex = combo->currentIndex() + 1;
+  }
+}
+
+bool QtBackend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
+  QFileDialog qdialog;
+  ConfigureFileDialog(qdialog, dialog);
+  // exec() runs a nested event loop: timers tick and the tray icons answer while it waits.
+  if (qdialog.exec() != QDialog::Accepted) return false;
+  TakeFileDialogResult(qdialog, dialog);
+  return true;
+}
+
+}  // namespace brellow::qt

@@ -1,0 +1,145 @@
+#include "QtTray.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+
+namespace brellow::qt {
+namespace {
+
+QRect GlobalRect(const QWidget* w) {
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// Top-level widgets that could be Qt's drawing of a tray icon: not ours, not a menu or tooltip.
+bool CouldBeTrayWindow(const QtBackend& backend, const QWidget* w) {
+  if (!w || !w->isWindow() || backend.IsFormWindow(w)) return false;
+  const Qt::WindowType type = w->windowType();
+  return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Dialog;
+}
+
+}  // namespace
+
+// ----- TrayRouter ------------------------------------------------------------------------------
+TrayRouter::TrayRouter(QtBackend& backend) : backend_(backend) {
+  qApp->installEventFilter(this);
+}
+
+TrayRouter::~TrayRouter() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void TrayRouter::Add(QtTrayPeer* peer) {
+  if (std::find(peers_.begin(), peers_.end(), peer) == peers_.end()) peers_.push_back(peer);
+}
+
+void TrayRouter::Remove(QtTrayPeer* peer) {
+  std::erase(peers_, peer);
+}
+
+QtTrayPeer* TrayRouter::Owner(QWidget* window) {
+  if (!CouldBeTrayWindow(backend_, window)) return nullptr;
+  for (QtTrayPeer* p : peers_) {
+    if (p->Window() == window) return p;
+  }
+  // Not known: perhaps Qt made a new widget for an icon whose old one went away.
+  QtTrayPeer* found = nullptr;
+  for (QtTrayPeer* p : peers_) {
+    if (p->Window()) continue;
+    if (p->Icon().geometry() == GlobalRect(window) && p->Icon().toolTip() == window->toolTip()) {
+      if (found) return nullptr;  // ambiguous: better nothing than the wrong command
+      found = p;
+    }
+  }
+  if (found) found->Window() = window;
+  return found;
+}
+
+bool TrayRouter::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if ((!press && type != QEvent::MouseButtonRelease) || peers_.empty()) return false;
+  auto* window = qobject_cast<QWidget*>(watched);
+  // A press is only looked at to know the widget before Qt turns the press into activated().
+  QtTrayPeer* peer = Owner(window);
+  if (!peer || press) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // Qt delivers the release to the widget that had the press even when the cursor has left it;
+  // only a release over the icon counts as one on it.
+  if (!window->rect().contains(mouse->position().toPoint())) return false;
+  peer->Released(mouse->button());
+  return false;  // Qt's widget does nothing with a release; let it see it anyway
+}
+
+// ----- QtTrayPeer ------------------------------------------------------------------------------
+QtTrayPeer::QtTrayPeer(QtBackend& backend, plat::TTrayIcon& icon)
+    : backend_(backend), icon_(icon), qicon_(std::make_unique<QSystemTrayIcon>()) {
+  // Only a StatusNotifier host makes these arrive without a widget of ours seeing the mouse;
+  // with an XEmbed widget they come from presses, which must do nothing.
+  QObject::connect(qicon_.get(), &QSystemTrayIcon::activated, qicon_.get(),
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (window_) return;
+                     if (reason == QSystemTrayIcon::Trigger) Released(Qt::LeftButton);
+                     if (reason == QSystemTrayIcon::Context) Released(Qt::RightButton);
+                   });
+}
+
+QtTrayPeer::~QtTrayPeer() {
+  backend_.Tray().Remove(this);
+  if (shown_) qicon_->hide();
+}
+
+bool QtTrayPeer::Show() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  QPixmap picture;
+  if (icon_.Icons && icon_.IconIndex >= 0 &&
+      icon_.IconIndex < static_cast<int>(icon_.Icons->Images.size())) {
+    picture = QPixmap::fromImage(ToQImage(icon_.Icons->Images[std::size_t(icon_.IconIndex)]));
+  }
+  qicon_->setIcon(QIcon(picture));
+  qicon_->setToolTip(FromLocal(icon_.Hint));
+
+  // Qt creates the icon's XEmbed widget while showing it: the one top-level widget that is new
+  // afterwards and could be a tray window is this icon's.
+  const QWidgetList before = QApplication::topLevelWidgets();
+  qicon_->show();
+  QWidget* made = nullptr;
+  int count = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!before.contains(w) && CouldBeTrayWindow(backend_, w)) {
+      made = w;
+      ++count;
+    }
+  }
+  window_ = count == 1 ? made : nullptr;
+  shown_ = true;
+  backend_.Tray().Add(this);
+  return true;
+}
+
+void QtTrayPeer::Remove() {
+  backend_.Tray().Remove(this);
+  qicon_->hide();
+  window_ = nullptr;
+  shown_ = false;
+}
+
+void QtTrayPeer::Released(Qt::MouseButton button) {
+  if (button != Qt::LeftButton && button != Qt::RightButton) return;  // middle: nothing
+  // The context object drops the call if this icon is gone by the time it would run.
+  QTimer::singleShot(0, qicon_.get(), [this, button] {
+    if (button == Qt::LeftButton) {
+      icon_.LeftButtonReleased();
+    } else {
+      icon_.RightButtonReleased();
+    }
+  });
+}
+
+std::unique_ptr<plat::ITrayIconPeer> QtBackend::CreateTrayIcon(plat::TTrayIcon& icon) {
+  return std::make_unique<QtTrayPeer>(*this, icon);
+}
+
+}  // namespace brellow::qt

@@ -1,0 +1,66 @@
+#pragma once
+// Tray icons: QSystemTrayIcon for the picture and the tooltip, and our own reading of the mouse,
+// because the icons act on button releases and Qt's X11 tray reports only presses.
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <memory>
+#include <vector>
+
+#include "QtBackendImpl.h"
+
+namespace brellow::qt {
+
+class QtTrayPeer;
+
+// Watches the whole application's mouse releases for those that land on one of our icons.
+//
+// Under X11 (XEmbed, the tray hosts of most desktops and trayer), each QSystemTrayIcon is drawn
+// by a small top-level widget of Qt's that the tray host embeds. Qt turns a press on it into
+// activated() and does nothing on the release, so we catch the release on that widget ourselves.
+// When an icon is shown we note which new top-level widget appeared for it; if Qt recreates the
+// widget later (the tray host restarted), the icon is found again by its global geometry and
+// tooltip, which Qt keeps equal to QSystemTrayIcon::geometry() and toolTip().
+//
+// With a D-Bus StatusNotifier host no such widget exists and there is no release to see; the
+// host's activation requests arrive as activated(): Trigger is taken as a left release and
+// Context as a right release.
+class TrayRouter final : public QObject {
+ public:
+  explicit TrayRouter(QtBackend& backend);
+  ~TrayRouter() override;
+  void Add(QtTrayPeer* peer);
+  void Remove(QtTrayPeer* peer);
+  // The peer whose icon `window` draws, or nullptr.
+  QtTrayPeer* Owner(QWidget* window);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QtBackend& backend_;
+  std::vector<QtTrayPeer*> peers_;
+};
+
+class QtTrayPeer final : public plat::ITrayIconPeer {
+ public:
+  QtTrayPeer(QtBackend& backend, plat::TTrayIcon& icon);
+  ~QtTrayPeer() override;
+  bool Show() override;
+  void Remove() override;
+
+  QSystemTrayIcon& Icon() { return *qicon_; }
+  QPointer<QWidget>& Window() { return window_; }
+  // Runs the component's release handling once control is back in the event loop, so that a
+  // menu or a dialog it opens does not run inside the delivery of the mouse event.
+  void Released(Qt::MouseButton button);
+
+ private:
+  QtBackend& backend_;
+  plat::TTrayIcon& icon_;
+  std::unique_ptr<QSystemTrayIcon> qicon_;
+  QPointer<QWidget> window_;  // Qt's XEmbed widget for this icon; null on a StatusNotifier host
+  bool shown_ = false;
+};
+
+}  // namespace brellow::qt
