@@ -3,7 +3,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
-#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -107,7 +107,29 @@ void PlaybinEngine::Open(const std::string& path, std::uintptr_t window) {
     throw;
   }
   mode_ = TMPModes::mpStopped;
+  // Some containers (MPEG program streams above all) keep their first timestamp as the start of
+  // their timeline, so the prerolled position is not 0. That first timestamp is this medium's
+  // start: positions and seeks are counted from it.
+  origin_ = std::max<std::int64_t>(QueryPosition(), 0);
   lastDuration_ = QueryDuration();
+  if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
+}
+
+std::int64_t PlaybinEngine::EstimateLength(const std::string& path) const {
+  // MPEG audio without a frame-count header tells its duration only after playing a while. Its
+  // bit rate is known from the first frame, and with the file's size that gives the length to
+  // within the size of its tags; the end still reports the exact length when it comes.
+  GstTagList* tags = nullptr;
+  g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &tags);
+  if (!tags) return -1;
+  guint bitrate = 0;
+  const bool known = gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||
+                     gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
+  gst_tag_list_unref(tags);
+  std::error_code failed;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, failed);
+  if (!known || bitrate == 0 || failed) return -1;
+  return static_cast<std::int64_t>(bytes * 8000 / bitrate);
 }
 
 void PlaybinEngine::WaitUntilPrerolled() {
@@ -148,6 +170,8 @@ void PlaybinEngine::Close() {
   endLength_ = 0;
   lastPosition_ = 0;
   lastDuration_ = -1;
+  estimatedLength_ = -1;
+  origin_ = 0;
 }
 
 GstBusSyncReply PlaybinEngine::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
@@ -220,7 +244,7 @@ void PlaybinEngine::ReachEnd(bool failed) const {
 std::int64_t PlaybinEngine::QueryPosition() const {
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return -1;
-  return ns / kNsPerMs;
+  return std::max<std::int64_t>(ns / kNsPerMs - origin_, 0);
 }
 
 std::int64_t PlaybinEngine::QueryDuration() const {
@@ -314,7 +338,7 @@ std::int64_t PlaybinEngine::Length() const {
   if (atEnd_) return endLength_;
   const std::int64_t duration = QueryDuration();
   if (duration >= 0) lastDuration_ = duration;
-  if (lastDuration_ < 0) return kUnknownLength;
+  if (lastDuration_ < 0) return estimatedLength_ >= 0 ? estimatedLength_ : kUnknownLength;
   return std::max<std::int64_t>(lastDuration_, 1);
 }
 

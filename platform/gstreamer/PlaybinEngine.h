@@ -46,6 +46,7 @@ class PlaybinEngine final : public plat::IMediaEngine {
   void ReachEnd(bool failed) const;
   std::int64_t QueryPosition() const;
   std::int64_t QueryDuration() const;  // -1 when the medium does not know it yet
+  std::int64_t EstimateLength(const std::string& path) const;  // -1 when it cannot
 
   static GstBusSyncReply OnSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
 
@@ -62,6 +63,8 @@ class PlaybinEngine final : public plat::IMediaEngine {
   mutable std::int64_t endLength_ = 0;
   mutable std::int64_t lastPosition_ = 0;
   mutable std::int64_t lastDuration_ = -1;
+  std::int64_t estimatedLength_ = -1;
+  std::int64_t origin_ = 0;  // the medium's first timestamp, in ms
 };
 
 }  // namespace brellow::gst

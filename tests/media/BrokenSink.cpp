@@ -1,0 +1,57 @@
+#include "BrokenSink.h"
+
+#include <gst/base/gstbasesink.h>
+#include <gst/gst.h>
+
+#include <mutex>
+
+#include "GstEngine.h"
+
+namespace brellow::test {
+
+namespace {
+
+struct BrokenSink {
+  GstBaseSink parent;
+};
+struct BrokenSinkClass {
+  GstBaseSinkClass parent;
+};
+
+GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer) {
+  const GstClockTime pts = GST_BUFFER_PTS(buffer);
+  if (pts == GST_CLOCK_TIME_NONE || pts < kBrokenSinkFailsAfterMs * GST_MSECOND) return GST_FLOW_OK;
+  gst_element_message_full(reinterpret_cast<GstElement*>(sink), GST_MESSAGE_ERROR, GST_STREAM_ERROR,
+                           GST_STREAM_ERROR_DECODE, g_strdup("the medium broke while playing"),
+                           nullptr, __FILE__, "Render", __LINE__);
+  return GST_FLOW_ERROR;
+}
+
+void ClassInit(gpointer klass, gpointer /*data*/) {
+  auto* sink_class = static_cast<GstBaseSinkClass*>(klass);
+  sink_class->render = &Render;
+  auto* element_class = static_cast<GstElementClass*>(klass);
+  gst_element_class_set_static_metadata(element_class, "Broken test sink", "Sink/Audio",
+                                        "Fails part-way through playing", "Brellow tests");
+  GstCaps* any = gst_caps_new_any();
+  gst_element_class_add_pad_template(
+      element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, any));
+  gst_caps_unref(any);
+}
+
+}  // namespace
+
+std::string RegisterBrokenSink() {
+  static const char* const name = "brellowbrokensink";
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gst::InitGstreamer();
+    const GType type = g_type_register_static_simple(gst_base_sink_get_type(), "BrellowBrokenSink",
+                                                     sizeof(BrokenSinkClass), &ClassInit,
+                                                     sizeof(BrokenSink), nullptr, GTypeFlags{});
+    gst_element_register(nullptr, name, GST_RANK_NONE, type);
+  });
+  return name;
+}
+
+}  // namespace brellow::test

@@ -1,0 +1,37 @@
+#pragma once
+// Media made at test time in a private temporary folder: sox and ffmpeg for the sampled and
+// video formats, small writers here for the formats those tools cannot write.
+#include <string>
+
+namespace brellow::test {
+
+// A Standard MIDI File (format 0): three piano notes, about 1.2 s.
+std::string MidiBytes();
+// The same wrapped in a RIFF "RMID" container, as .rmi files are.
+std::string RmidBytes(const std::string& midi);
+// A four-channel ProTracker "M.K." module: one looped square-wave sample, one pattern of four
+// notes cut short by a pattern break, about 1.4 s.
+std::string ModBytes();
+
+class MediaFolder {
+ public:
+  MediaFolder();  // a fresh folder under the system's temporary directory
+  ~MediaFolder();
+  MediaFolder(const MediaFolder&) = delete;
+  MediaFolder& operator=(const MediaFolder&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+  // A short medium of this kind ("wav", "mp3", "mp2", "avi", "mpeg", "mpg", "mid", "rmi",
+  // "mod"), made on first use and reused after.
+  std::string Sample(const std::string& ext);
+  // Writes `bytes` to `name` inside the folder and returns the full path.
+  std::string Write(const std::string& name, const std::string& bytes);
+
+ private:
+  std::string dir_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
+}  // namespace brellow::test
