@@ -1,0 +1,254 @@
+// The popup menu: its items as loaded, the refresh before each opening, and Shuffle.
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+
+namespace brellow::testing {
+namespace {
+
+class MenuTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    StartUp();
+    EndSplash();
+  }
+  // Puts a playlist and a current song into the state, as the commands would leave them.
+  void SetState(const std::vector<std::string>& songs, const std::string& current) {
+    for (std::size_t i = 0; i < songs.size(); ++i) Main().Songs[i] = songs[i];
+    Main().SongCount = int(songs.size());
+    Main().CurrSong = current;
+  }
+  std::vector<std::string> SongCaptions() {
+    std::vector<plat::TMenuItem*> items;
+    for (int i = 0; i < MaxSongs; ++i) items.push_back(Main().SongItem(i));
+    return ShownCaptions(items);
+  }
+  std::vector<bool> SongChecks() {
+    std::vector<bool> checks;
+    for (int i = 0; i < Main().SongCount; ++i) checks.push_back(Main().SongItem(i)->Checked);
+    return checks;
+  }
+};
+
+// Song and remove items are found by slot through the menu's own order: the handlers read the
+// slot from Tag, so item order, Tag and SongItem/RemoveItem must agree.
+TEST_F(MenuTest, SlotItemsAgreeOnOrderTagAndHandler) {
+  auto& menu = Main().mnuMain;
+  ASSERT_EQ(menu.Items.size(), 24u);
+  EXPECT_EQ(menu.Images, &Main().imlMenu);
+  EXPECT_EQ(Main().imlMenu.Images.size(), 12u);
+  EXPECT_EQ(menu.Items[5], &Main().mnuRemove);
+  ASSERT_EQ(Main().mnuRemove.Items.size(), std::size_t(MaxSongs));
+  for (int slot = 0; slot < MaxSongs; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(menu.Items[std::size_t(11 + slot)], Main().SongItem(slot));
+    EXPECT_EQ(Main().mnuRemove.Items[std::size_t(slot)], Main().RemoveItem(slot));
+    EXPECT_EQ(Main().SongItem(slot)->Tag, slot);
+    EXPECT_EQ(Main().RemoveItem(slot)->Tag, slot);
+    EXPECT_TRUE(Main().SongItem(slot)->OnClick);
+    EXPECT_TRUE(Main().RemoveItem(slot)->OnClick);
+    EXPECT_EQ(Main().RemoveItem(slot)->ImageIndex, 4);
+  }
+  EXPECT_EQ(Main().SongItem(0), &Main().mnuSong1);
+  EXPECT_EQ(Main().SongItem(9), &Main().mnuSong0);
+  EXPECT_EQ(Main().RemoveItem(9), &Main().mnuRemove0);
+  EXPECT_EQ(Main().SongItem(10), nullptr);
+  EXPECT_EQ(Main().RemoveItem(-1), nullptr);
+  // Every picture an item names exists in the list.
+  for (const auto* item : menu.Items) EXPECT_LT(item->ImageIndex, 12) << item->Name;
+  // The full-screen mode is not shown in the menu.
+  EXPECT_FALSE(Main().mnuFullScreen.Checked);
+}
+
+TEST_F(MenuTest, EmptyPlaylistWithoutCurrentSong) {
+  OpenMenu();
+  EXPECT_EQ(ShownCaptions(Main().mnuMain.Items),
+            (std::vector<std::string>{"&New Playlist", "&Open Playlist...", "&Save Playlist", "-",
+                                      "Add &Song...", "&Remove Song", "&Shuffle", "-", "(NoSong)",
+                                      "-", "&About...", "E&xit"}));
+  EXPECT_FALSE(Main().mnuRemove.Enabled);
+  EXPECT_FALSE(Main().mnuCurrSong.Enabled);
+  EXPECT_FALSE(Main().mnuSep.Visible);
+  EXPECT_FALSE(Main().mnuShuffle.Checked);
+  EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), std::vector<std::string>{});
+}
+
+TEST_F(MenuTest, ThreeSongsWithTheSecondCurrent) {
+  SetState({"/m/a.mp3", "/m/b.wav", "/m/c.avi"}, "/m/b.wav");
+  Main().SongIndex = 0;
+  OpenMenu();
+  const std::vector<std::string> captions{"&1. a.mp3", "&2. b.wav", "&3. c.avi"};
+  EXPECT_EQ(SongCaptions(), captions);
+  EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), captions);
+  EXPECT_EQ(Main().SongItem(0)->ImageIndex, 7);
+  EXPECT_EQ(Main().SongItem(1)->ImageIndex, 8);
+  EXPECT_EQ(Main().SongItem(2)->ImageIndex, 9);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Main().RemoveItem(i)->ImageIndex, 4);
+    EXPECT_FALSE(Main().RemoveItem(i)->Checked);
+  }
+  EXPECT_EQ(SongChecks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(Main().SongIndex, 1);
+  EXPECT_TRUE(Main().mnuRemove.Enabled);
+  EXPECT_TRUE(Main().mnuSep.Visible);
+  EXPECT_EQ(Main().mnuCurrSong.Caption, "b.wav");
+  EXPECT_FALSE(Main().mnuFullScreen.Visible);
+}
+
+TEST_F(MenuTest, TenSongsNumberUpToTen) {
+  std::vector<std::string> songs;
+  for (char c = 'a'; c <= 'j'; ++c) songs.push_back(std::string("/m/") + c + ".mid");
+  SetState(songs, "");
+  OpenMenu();
+  const auto captions = SongCaptions();
+  ASSERT_EQ(captions.size(), 10u);
+  EXPECT_EQ(captions[0], "&1. a.mid");
+  EXPECT_EQ(captions[8], "&9. i.mid");
+  EXPECT_EQ(captions[9], "&10. j.mid");
+  EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), captions);
+  EXPECT_EQ(Main().mnuCurrSong.Caption, "(NoSong)");
+}
+
+// What the refresh makes of the state, case by case. SongIndex starts at `indexBefore` so that
+// "unchanged" and "set" can be told apart.
+TEST_F(MenuTest, RefreshCases) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> songs;
+    std::string current;
+    int indexBefore;
+    std::vector<std::string> captions;
+    std::vector<bool> checks;
+    int indexAfter;
+    std::string currentCaption;
+    bool fullScreenShown;
+  };
+  const Case cases[] = {
+      {"letter case differs: no match",
+       {"/m/x.mp3", "/m/a.mp3"},
+       "/m/A.MP3",
+       1,
+       {"&1. x.mp3", "&2. a.mp3"},
+       {false, false},
+       1,
+       "A.MP3",
+       false},
+      {"current song twice: the later slot wins",
+       {"/m/a.mp3", "/m/b.mp3", "/m/a.mp3"},
+       "/m/a.mp3",
+       1,
+       {"&1. a.mp3", "&2. b.mp3", "&3. a.mp3"},
+       {true, false, true},
+       2,
+       "a.mp3",
+       false},
+      {"current song not in the playlist", {}, "/m/Clip.AVI", 0, {}, {}, 0, "Clip.AVI", true},
+      {"current video outside a non-empty playlist",
+       {"/m/a.wav"},
+       "/v/clip.mpeg",
+       0,
+       {"&1. a.wav"},
+       {false},
+       0,
+       "clip.mpeg",
+       true},
+      {"a path ending in its separator has an empty name",
+       {"/m/folder/"},
+       "/m/folder/",
+       0,
+       {"&1. "},
+       {true},
+       0,
+       "",
+       false},
+      {"an ampersand in a file name shows as written",
+       {"/m/Rock & Roll.mp3", "/m/R&&B.mod"},
+       "/m/R&&B.mod",
+       0,
+       {"&1. Rock && Roll.mp3", "&2. R&&&&B.mod"},
+       {false, true},
+       1,
+       "R&&&&B.mod",
+       false},
+      {"a name without folder",
+       {"song.xm"},
+       "song.xm",
+       0,
+       {"&1. song.xm"},
+       {true},
+       0,
+       "song.xm",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetState(c.songs, c.current);
+    Main().SongIndex = c.indexBefore;
+    OpenMenu();
+    EXPECT_EQ(SongCaptions(), c.captions);
+    EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), c.captions);
+    EXPECT_EQ(SongChecks(), c.checks);
+    EXPECT_EQ(Main().SongIndex, c.indexAfter);
+    EXPECT_EQ(Main().mnuCurrSong.Caption, c.currentCaption);
+    EXPECT_EQ(Main().mnuFullScreen.Visible, c.fullScreenShown);
+    EXPECT_FALSE(Main().mnuFullScreen.Checked);
+    EXPECT_EQ(Main().mnuRemove.Enabled, !c.songs.empty());
+    EXPECT_EQ(Main().mnuSep.Visible, !c.songs.empty());
+  }
+}
+
+TEST_F(MenuTest, KindPictureFollowsEachSlot) {
+  SetState({"/m/a.MID", "/m/b.rmi", "/m/c.Mp2", "/m/d.mod", "/m/e.WAV", "/m/f.mpg", "/m/g.ogg",
+            "/m/noext", "/m/h.mp3.txt", "/m/i.mpeg"},
+           "");
+  OpenMenu();
+  std::vector<int> images;
+  for (int i = 0; i < MaxSongs; ++i) images.push_back(Main().SongItem(i)->ImageIndex);
+  EXPECT_EQ(images, (std::vector<int>{7, 7, 7, 7, 8, 9, 10, 10, 10, 9}));
+}
+
+TEST_F(MenuTest, ShrunkPlaylistHidesTheStaleSlots) {
+  SetState({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, "/m/c.mp3");
+  OpenMenu();
+  Main().SongCount = 1;  // as Remove Song or New Playlist leave it: the old text stays
+  OpenMenu();
+  EXPECT_EQ(SongCaptions(), std::vector<std::string>{"&1. a.mp3"});
+  EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), std::vector<std::string>{"&1. a.mp3"});
+  Main().SongCount = 0;
+  Main().SongIndex = -1;  // after the only song was removed
+  OpenMenu();
+  EXPECT_EQ(SongCaptions(), std::vector<std::string>{});
+  EXPECT_FALSE(Main().mnuRemove.Enabled);
+  EXPECT_FALSE(Main().mnuSep.Visible);
+  EXPECT_EQ(Main().SongIndex, -1);
+  EXPECT_EQ(Main().mnuCurrSong.Caption, "c.mp3");
+}
+
+TEST_F(MenuTest, ShuffleTogglesAtOnceAndTheCheckFollowsAtTheNextOpening) {
+  ChooseMenuItem(Main().mnuShuffle);
+  EXPECT_TRUE(Main().ShuffleMode);
+  EXPECT_FALSE(Main().mnuShuffle.Checked);
+  OpenMenu();
+  EXPECT_TRUE(Main().mnuShuffle.Checked);
+  ChooseMenuItem(Main().mnuShuffle);
+  EXPECT_FALSE(Main().ShuffleMode);
+  OpenMenu();
+  EXPECT_FALSE(Main().mnuShuffle.Checked);
+}
+
+TEST_F(MenuTest, EveryIconOpensTheSameRefreshedMenu) {
+  SetState({"/m/a.mp3"}, "/m/a.mp3");
+  for (auto* icon : {&Main().trayPrev, &Main().trayPlay, &Main().trayPause, &Main().trayStop,
+                     &Main().trayNext}) {
+    Main().SongItem(0)->Caption.clear();
+    const int before = backend.popupCount;
+    ChooseMenuItem(nullptr, icon);
+    EXPECT_EQ(backend.popupCount, before + 1) << icon->Hint;
+    EXPECT_EQ(Main().SongItem(0)->Caption, "&1. a.mp3") << icon->Hint;
+  }
+  EXPECT_EQ(backend.activations, 0);  // the right button never runs the restore action
+}
+
+}  // namespace
+}  // namespace brellow::testing
