@@ -1,0 +1,96 @@
+// How soon a song is heard after Play is chosen, and what the process holds while it plays.
+// Usage: brellow_media_bench [--sink audio-sink-factory]   (default fakesink, which keeps the
+// clock) For each kind: the median over several runs of Open (until prerolled) and of Open + Play
+// until the sink's position moves, the first moment sound leaves the pipeline; then the
+// resident memory while one medium of each kind plays, each in a fresh process.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GstEngine.h"
+#include "MediaFiles.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+long StatusKiB(const std::string& field) {  // VmRSS, VmHWM from /proc/self/status
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+// One kind played for three seconds in a fresh process: its resident memory, not what earlier
+// media left in the allocator.
+int MemoryOf(const std::string& sink, const std::string& ext) {
+  brellow::test::MediaFolder media;
+  const std::string path = media.Sample(ext);
+  const long before = StatusKiB("VmRSS");
+  auto engine = brellow::gst::CreateGstEngine({.audioSink = sink, .videoSink = "fakesink"});
+  engine->Open(path, 0);
+  engine->Play();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::printf("%-4s playing: RSS %ld KiB (%+ld KiB for the medium), peak %ld KiB\n", ext.c_str(),
+              StatusKiB("VmRSS"), StatusKiB("VmRSS") - before, StatusKiB("VmHWM"));
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  std::string sink = "fakesink";
+  std::string rss_of;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--sink") sink = argv[i + 1];
+    if (std::string(argv[i]) == "--rss") rss_of = argv[i + 1];
+  }
+  if (!rss_of.empty()) return MemoryOf(sink, rss_of);
+
+  brellow::test::MediaFolder media;
+  brellow::gst::InitGstreamer();
+  std::printf("sink %s\n", sink.c_str());
+  std::fflush(stdout);
+  for (const char* ext : {"mp3", "mid", "wav", "mod"}) {
+    const std::string path = media.Sample(ext);
+    auto engine = brellow::gst::CreateGstEngine({.audioSink = sink, .videoSink = "fakesink"});
+    std::vector<double> open_ms;
+    std::vector<double> first_sound_ms;
+    for (int run = 0; run < 7; ++run) {
+      const auto start = Clock::now();
+      engine->Open(path, 0);
+      const auto opened = Clock::now();
+      engine->Play();
+      while (engine->Position() <= 0 && Clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      open_ms.push_back(Ms(opened - start));
+      first_sound_ms.push_back(Ms(Clock::now() - start));
+    }
+    std::printf("%-4s open %7.1f ms   open+play to first sound %7.1f ms\n", ext, Median(open_ms),
+                Median(first_sound_ms));
+    std::fflush(stdout);
+  }
+  for (const char* ext : {"mp3", "mid", "mod", "avi"}) {
+    // Through the shell, /proc/self/exe would be the shell: name this program itself.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self + "' --sink '" + sink + "' --rss " + ext;
+    if (std::system(command.c_str()) != 0) return 1;
+  }
+  return 0;
+}
