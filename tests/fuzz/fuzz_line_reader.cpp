@@ -1,0 +1,21 @@
+// The line reader on any bytes: no line holds a line-end byte, the lines never hold more bytes
+// than the input, and the end of the file stays the end.
+#include "FuzzSupport.h"
+#include "Untfiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace brellow;
+  const std::string path = fuzz::WriteInput("lines.txt", data, size);
+  ReadStart(path);
+  std::string line;
+  std::size_t total = 0;
+  while (Reading(line)) {
+    fuzz::Require(line.find_first_of("\r\n") == std::string::npos);
+    total += line.size();
+    fuzz::Require(total <= size);
+  }
+  line = "kept";
+  fuzz::Require(!Reading(line) && line == "kept");
+  MyClose();
+  return 0;
+}
