@@ -303,11 +303,11 @@ void PlaybinEngine::Seek(std::int64_t ms) {
   ms = std::max<std::int64_t>(ms, 0);
   GstState state = GST_STATE_VOID_PENDING;
   gst_element_get_state(pipeline_.get(), &state, nullptr, 0);
-  const bool sought =
-      state >= GST_STATE_PAUSED &&
-      gst_element_seek_simple(
-          pipeline_.get(), GST_FORMAT_TIME,
-          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), ms * kNsPerMs);
+  const bool sought = state >= GST_STATE_PAUSED &&
+                      gst_element_seek_simple(
+                          pipeline_.get(), GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          (ms + origin_) * kNsPerMs);
   if (!sought) {
     // After a failure, or on a medium that cannot seek, the start can still be reached by
     // starting the pipeline over.
