@@ -299,6 +299,8 @@ void PlaybinEngine::Stop() {
 
 void PlaybinEngine::Seek(std::int64_t ms) {
   if (!pipeline_) return;
+  // An end reached before the seek is taken now, so that it cannot be read as the end of the
+  // new position later. (One posted in the microseconds between here and the seek still could.)
   DrainBus();
   ms = std::max<std::int64_t>(ms, 0);
   GstState state = GST_STATE_VOID_PENDING;
