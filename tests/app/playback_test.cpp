@@ -104,7 +104,7 @@ TEST_F(PlaybackTest, FailedOpenIsShownOnceAndSwitchesTheWatchOff) {
     backend.messages.clear();
     Main().FullScreenMode = true;
     const std::string bad = Song(std::string("bad-") + (c.viaWatch ? "w" : "t") + ".avi");
-    backend.media.failures[bad] = "The specified file cannot be played on the specified device";
+    backend.media.failures[bad] = "No decoder can play this file";
     SetPlaylist({Song("clip.avi", 1000), bad});
     PlaySlot(0);
     ASSERT_TRUE(frmVideo->Visible());
@@ -117,8 +117,7 @@ TEST_F(PlaybackTest, FailedOpenIsShownOnceAndSwitchesTheWatchOff) {
     }
 
     ASSERT_EQ(backend.messages.size(), 1u);
-    EXPECT_EQ(backend.messages[0].text,
-              "The specified file cannot be played on the specified device.");
+    EXPECT_EQ(backend.messages[0].text, "No decoder can play this file.");
     EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
     EXPECT_FALSE(Device().IsOpen());
     EXPECT_FALSE(Main().tmrPlay.Enabled());
