@@ -12,6 +12,7 @@
 #include "QtBackend.h"
 
 class QApplication;
+class QDialog;
 class QFileDialog;
 class QMenu;
 
@@ -64,12 +65,19 @@ class QtBackend final : public plat::IBackend {
 
   TrayRouter& Tray() { return *tray_; }
 
+  // Runs `dialog` until it is closed and returns its result, keeping the event loop running.
+  // Modal for our own windows (they are disabled meanwhile, earlier dialogs included), but not
+  // in Qt's sense: Qt would also block the tray icons' windows, and the icons must keep
+  // answering while a dialog waits.
+  int RunModal(QDialog& dialog);
+
  private:
   std::unique_ptr<QApplication> app_;  // first member: destroyed last
   MediaEngineFactory engines_;
   std::unique_ptr<TrayRouter> tray_;
   std::vector<QPointer<QWidget>> formWindows_;
   std::vector<QPointer<QWidget>> buried_;
+  std::vector<QPointer<QWidget>> dialogs_;  // open modal dialogs, oldest first
 };
 
 // Pieces the file dialog is made of, apart so that tests can check them without a dialog.

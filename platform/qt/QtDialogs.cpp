@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "QtBackendImpl.h"
 
@@ -15,6 +16,42 @@ namespace {
 QComboBox* TypeCombo(const QFileDialog& qdialog) {
   return qdialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
 }
+
+// Asks before an existing file is chosen in a save dialog. Qt's own question would be modal in
+// Qt's sense and freeze the tray icons while it waits; ours goes through RunModal.
+class FileDialog final : public QFileDialog {
+ public:
+  FileDialog(QtBackend& backend, const plat::TOpenDialog& dialog) : backend_(backend) {
+    ConfigureFileDialog(*this, dialog);
+    askOverwrite_ = !testOption(QFileDialog::DontConfirmOverwrite);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+  }
+
+  void accept() override {
+    if (askOverwrite_ && acceptMode() == QFileDialog::AcceptSave) {
+      const QStringList files = selectedFiles();
+      // A folder is not a choice: Qt opens it instead of accepting.
+      if (!files.isEmpty() && QFileInfo(files.first()).isFile()) {
+        QMessageBox box;
+        box.setWindowTitle(windowTitle());
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QFileInfo(files.first()).fileName() +
+                    QStringLiteral(" already exists.\nDo you want to replace it?"));
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        backend_.RunModal(box);
+        if (box.standardButton(box.clickedButton()) != QMessageBox::Yes) return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QtBackend& backend_;
+  bool askOverwrite_ = false;
+};
 
 }  // namespace
 
@@ -43,7 +80,6 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter) {
 
 void ConfigureFileDialog(QFileDialog& qdialog, const plat::TOpenDialog& dialog) {
   qdialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  qdialog.setWindowModality(Qt::ApplicationModal);
   if (dialog.IsSaveDialog()) {
     qdialog.setAcceptMode(QFileDialog::AcceptSave);
     qdialog.setFileMode(QFileDialog::AnyFile);
@@ -92,10 +128,9 @@ void TakeFileDialogResult(const QFileDialog& qdialog, plat::TOpenDialog& dialog)
 }
 
 bool QtBackend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
-  QFileDialog qdialog;
-  ConfigureFileDialog(qdialog, dialog);
-  // exec() runs a nested event loop: timers tick and the tray icons answer while it waits.
-  if (qdialog.exec() != QDialog::Accepted) return false;
+  FileDialog qdialog(*this, dialog);
+  // Timers tick and the tray icons answer while it waits.
+  if (RunModal(qdialog) != QDialog::Accepted) return false;
   TakeFileDialogResult(qdialog, dialog);
   return true;
 }

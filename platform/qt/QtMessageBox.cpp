@@ -15,8 +15,7 @@ void QtBackend::MessageBox(const std::string& caption, const std::string& text,
   box.setText(FromLocal(text));
   box.setIcon(icon == plat::TMsgIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
   box.setStandardButtons(QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  RunModal(box);
 }
 
 bool QtBackend::Confirm(const std::string& caption, const std::string& text) {
@@ -29,8 +28,8 @@ bool QtBackend::Confirm(const std::string& caption, const std::string& text) {
   box.setDefaultButton(QMessageBox::No);
   // Escape and the window's close button answer No, as any way of closing it but Yes must.
   box.setEscapeButton(QMessageBox::No);
-  box.setWindowModality(Qt::ApplicationModal);
-  return box.exec() == QMessageBox::Yes;
+  RunModal(box);
+  return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
 }
 
 }  // namespace brellow::qt
