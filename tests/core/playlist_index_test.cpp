@@ -218,7 +218,9 @@ TEST(SongIndexTest, StorablePaths) {
   EXPECT_TRUE(IsStorablePath(""));
   EXPECT_FALSE(IsStorablePath("/m/a\nb.mp3"));
   EXPECT_FALSE(IsStorablePath("/m/a\rb.mp3"));
-  EXPECT_FALSE(IsStorablePath("\x1a" "rel.mp3"));  // would end the file when read back
+  EXPECT_FALSE(
+      IsStorablePath("\x1a"
+                     "rel.mp3"));  // would end the file when read back
 }
 
 }  // namespace
