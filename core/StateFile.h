@@ -10,9 +10,12 @@ namespace brellow {
 inline constexpr const char* StateFileName = "Brellow.dat";
 
 // Reads the file into the state when it is an existing regular file; otherwise leaves the state
-// as it is. Takes at most MaxSongs playlist lines and ignores the rest. Raises EInOutError.
+// as it is. Sets the flags it finds, CurrSong, and the playlist from slot 0; takes at most
+// MaxSongs playlist lines and does not read the rest. Raises EInOutError.
 void ReadStateFile(const std::string& path, TPlayerState& state);
-// Writes the state (atomically, through the line files). Raises EInOutError.
+// Writes the state (atomically, through the line files). A path that IsStorablePath refuses
+// would break the line structure: it is written as no current song, or left out of the
+// playlist. Raises EInOutError; the previous file then stays as it was.
 void WriteStateFile(const std::string& path, const TPlayerState& state);
 
 }  // namespace brellow
