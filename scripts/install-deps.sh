@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-pulseaudio gstreamer1.0-tools
   timgm6mb-soundfont
   # a display, a tray host and a sound server for the desktop tests; media makers for all tests
-  xvfb xauth xdotool x11-utils xclip trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
+  xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
   fonts-dejavu-core
 )
 
