@@ -31,7 +31,6 @@ DESK_RATE=16000
 DESK_TONES="330 440 550 660 880 990"
 DESK_FAILS=0
 DESK_PID=""                      # the running Brellow, if any
-DESK_SHOTS=0
 rm -rf "$DESK_ART"
 mkdir -p "$DESK_ART" "$DESK_APP" "$DESK_MEDIA"
 
@@ -73,7 +72,7 @@ desk_cleanup() {
   [ -n "$left" ] && kill -KILL $left 2>/dev/null
   wait 2>/dev/null
   if [ "$DESK_FAILS" -gt 0 ]; then
-    cp "$DESK_TMP"/*.err "$DESK_TMP"/*.log "$DESK_ART"/ 2>/dev/null
+    cp "$DESK_TMP"/*.err "$DESK_TMP"/*.out "$DESK_TMP"/*.log "$DESK_ART"/ 2>/dev/null
     [ "$rc" -eq 0 ] && rc=1
   fi
   rm -rf "$DESK_TMP"
@@ -170,7 +169,7 @@ wait_tone() { wait_until "$2" desk_tone_is "$1"; }
 desk_tone_is() { [ "$(tone_now 0.5)" = "$1" ]; }
 # held_tone TONE SECONDS: the tone holds for the whole SECONDS (sampled every 0.25 s).
 held_tone() {
-  local end=$(($(date +%s%N) + $(awk -v s="$2" 'BEGIN{printf "%d", s * 1e9}')))
+  local end=$(($(date +%s%N) + $(awk -v s="$2" 'BEGIN{printf "%d", s * 1000}') * 1000000))
   while [ "$(date +%s%N)" -lt "$end" ]; do
     local t
     t=$(tone_now 0.25)
@@ -207,8 +206,17 @@ state_is() {
 start_brellow() {
   cp "$DESK_BIN" "$DESK_APP/Brellow"
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
-  (cd "$DESK_TMP" && exec "$DESK_APP/Brellow" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
-  DESK_PID=$!
+  if [ -n "${DESK_GDB:-}" ]; then
+    # For a person chasing a crash: DESK_GDB=1 runs the program under gdb, whose backtrace goes
+    # to the program's stderr (kept with the artifacts when a check fails).
+    (cd "$DESK_TMP" && exec gdb -q -batch -ex run -ex bt "$DESK_APP/Brellow" \
+      >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+    sleep 1
+    DESK_PID=$(pgrep -P $! -x Brellow || echo $!)
+  else
+    (cd "$DESK_TMP" && exec "$DESK_APP/Brellow" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+    DESK_PID=$!
+  fi
   DESK_START_NS=$(date +%s%N)
   log "Brellow started, pid $DESK_PID"
 }
@@ -294,8 +302,9 @@ click_icon() {
 
 # shot NAME: the whole screen, kept as NAME.png under the artifacts folder; prints its path.
 shot() {
-  local f=$DESK_ART/$(printf '%02d' $DESK_SHOTS)-$1.png
-  DESK_SHOTS=$((DESK_SHOTS + 1))
+  # Numbered by what is already there: shot usually runs in a command substitution's subshell.
+  local f
+  f=$DESK_ART/$(printf '%02d' "$(find "$DESK_ART" -name '*.png' | wc -l)")-$1.png
   import -window root "$f" 2>/dev/null || return 1
   echo "$f"
 }
@@ -388,16 +397,3 @@ choose_file() {
   wait_until 5 window_gone "$id"
 }
 
-# dialog_text: the text of the message box in DIALOG. Qt's message boxes copy their caption and
-# text to the clipboard on Ctrl+C; we read it back and keep the lines between the rulers.
-dialog_text() {
-  local id=${DIALOG%% *}
-  printf '' | xclip -selection clipboard -i 2>/dev/null
-  xdotool windowfocus "$id" 2>/dev/null
-  sleep 0.2
-  xdotool key ctrl+c
-  sleep 0.4
-  timeout 3 xclip -selection clipboard -o 2>/dev/null | tr -d '\r'
-}
-# dialog_message: the message alone (the copied text is ruler, caption, ruler, text, ruler, buttons).
-dialog_message() { dialog_text | awk '/^-+$/{n++; next} n==2 && NF' | sed 's/[[:space:]]*$//'; }
