@@ -46,5 +46,6 @@ check "the song still plays" held_tone 550 1
 
 menu_exit
 check "Exit ends the program" wait_exit 8
+check "the exit code is 0" test "${DESK_RC:-none}" = 0
 check "the state file holds the same songs in the same order" \
   state_is "$DESK_MEDIA/b.wav" "$DESK_MEDIA/a.wav" "$DESK_MEDIA/b.wav" "$DESK_MEDIA/c.wav"
