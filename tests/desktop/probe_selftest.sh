@@ -30,7 +30,7 @@ cases=(
   "seq.raw 4.2 1.5 880"
   "seq.raw -1.0 1.0 880"
   "seq.raw -3.0 1.0 silence"
-  "seq.raw 1.5 1.0 other"
+  "mix.raw 0 1 other"        # two tones, half the energy each
   "quiet.raw 0 1 330"
   "noise.raw 0 1 other"
 )
@@ -42,10 +42,6 @@ for c in "${cases[@]}"; do
     fail=1
   fi
 done
-
-# A mix of two candidates holds half the energy in each: it must never be named as the third.
-got=$("$probe" "$dir/mix.raw" $rate 0 1 330 550 880 | awk '{print $2}')
-if [ "$got" = "550" ]; then echo "FAIL: mix of 330 and 880 Hz reported as 550"; fail=1; fi
 
 # Bad input is refused with code 2, not answered.
 for args in "$dir/missing.raw $rate 0 1 550" "$dir/seq.raw 0 0 1 550" "$dir/seq.raw $rate 100 1 550" \

@@ -8,7 +8,7 @@
 //
 // Prints one line: "<rms dBFS> <tone>", where <tone> is the candidate frequency that holds most
 // of the signal's energy, "silence" when the stretch is quieter than -50 dBFS, or "other" when no
-// candidate holds at least half of the energy (a mix, noise, or a tone we did not expect).
+// candidate holds at least 60 % of the energy (a mix, noise, or a tone we did not expect).
 // Exit code 0 on success, 2 on bad arguments or an unreadable file.
 #include <cmath>
 #include <cstdint>
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     double best = 0.0;
     for (double f : candidates) {
       const double p = TonePower(x, f, rate);
-      if (p > best && p >= 0.5 * mean_square) {
+      if (p > best && p >= 0.6 * mean_square) {
         best = p;
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g", f);
