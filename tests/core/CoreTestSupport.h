@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerState.h"
 #include "Untfiles.h"
 
 namespace brellow::testing {
@@ -99,5 +100,10 @@ class CoreFileTest : public ::testing::Test {
   }
   TempDir dir;
 };
+
+// The playlist part of a state: the used slots in order.
+inline std::vector<std::string> UsedSlots(const TPlayerState& s) {
+  return std::vector<std::string>(s.Songs.begin(), s.Songs.begin() + s.SongCount);
+}
 
 }  // namespace brellow::testing

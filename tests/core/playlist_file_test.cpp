@@ -12,9 +12,7 @@ using testing::CoreFileTest;
 using testing::LineFileClosed;
 using testing::ReadBytes;
 
-Songs UsedSlots(const TPlayerState& s) {
-  return Songs(s.Songs.begin(), s.Songs.begin() + s.SongCount);
-}
+using testing::UsedSlots;
 
 TEST(ResolvePlaylistLineTest, RelativeAndAbsoluteLines) {
   constexpr PathStyle Win = PathStyle::Windows;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "Playlist.h"
 
 namespace brellow {
@@ -18,9 +19,7 @@ TPlayerState Playlist(const Songs& songs, int index, const std::string& curr = "
   return s;
 }
 
-Songs UsedSlots(const TPlayerState& s) {
-  return Songs(s.Songs.begin(), s.Songs.begin() + s.SongCount);
-}
+using testing::UsedSlots;
 
 Songs Numbered(int n) {
   Songs songs;

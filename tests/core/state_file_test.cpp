@@ -13,9 +13,7 @@ using testing::CoreFileTest;
 using testing::LineFileClosed;
 using testing::ReadBytes;
 
-Songs UsedSlots(const TPlayerState& s) {
-  return Songs(s.Songs.begin(), s.Songs.begin() + s.SongCount);
-}
+using testing::UsedSlots;
 
 TPlayerState MakeState(bool shuffle, bool fullScreen, const std::string& curr, const Songs& songs) {
   TPlayerState s;
