@@ -71,6 +71,12 @@ desk_cleanup() {
   left=$(pgrep -g $$ | grep -vx $$ || true)
   [ -n "$left" ] && kill -KILL $left 2>/dev/null
   wait 2>/dev/null
+  # A sanitizer build of the program reports memory and undefined-behaviour faults on stderr;
+  # such a report fails the test even when every visible check passed.
+  if grep -qE 'AddressSanitizer|runtime error:' "$DESK_TMP"/brellow*.err 2>/dev/null; then
+    log "FAIL: the program reported a sanitizer error"
+    DESK_FAILS=$((DESK_FAILS + 1))
+  fi
   if [ "$DESK_FAILS" -gt 0 ]; then
     cp "$DESK_TMP"/*.err "$DESK_TMP"/*.out "$DESK_TMP"/*.log "$DESK_ART"/ 2>/dev/null
     [ "$rc" -eq 0 ] && rc=1
