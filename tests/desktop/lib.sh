@@ -66,8 +66,14 @@ desk_cleanup() {
   fi
   # Everything we started shares our process group; the group id is our own pid.
   kill -TERM -- -$$ 2>/dev/null
-  sleep 0.3
-  local left
+  # Give the display server time to go: one killed mid-teardown can leave its socket behind for
+  # the next test's server to trip over.
+  local left i
+  for i in $(seq 30); do
+    left=$(pgrep -g $$ | grep -vx $$ || true)
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
   left=$(pgrep -g $$ | grep -vx $$ || true)
   [ -n "$left" ] && kill -KILL $left 2>/dev/null
   wait 2>/dev/null
@@ -122,11 +128,23 @@ tray_window() {  # the tray host's panel, once it is mapped
   return 1
 }
 
+tray_or_gone() { tray_window || ! kill -0 "$1" 2>/dev/null; }
+
 start_tray() {
-  trayer --edge top --align left --widthtype request --height 24 --SetDockType true \
-    --SetPartialStrut true --transparent false --tint 0x000000 --iconspacing 4 \
-    >"$DESK_TMP/trayer.log" 2>&1 &
-  wait_until 10 tray_window >/dev/null || fatal "trayer did not map its panel"
+  local attempt pid
+  # The tray host can fail to connect right after the display came up; it then exits at once,
+  # and a second start finds the display ready.
+  for attempt in 1 2 3; do
+    trayer --edge top --align left --widthtype request --height 24 --SetDockType true \
+      --SetPartialStrut true --transparent false --tint 0x000000 --iconspacing 4 \
+      >>"$DESK_TMP/trayer.log" 2>&1 &
+    pid=$!
+    wait_until 10 tray_or_gone "$pid" >/dev/null
+    tray_window >/dev/null && break
+    log "trayer (attempt $attempt) exited before mapping its panel"
+    sleep 0.5
+  done
+  tray_window >/dev/null || fatal "trayer did not map its panel"
   DESK_TRAY=$(tray_window)
   log "tray host window $DESK_TRAY"
 }
