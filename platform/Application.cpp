@@ -13,7 +13,9 @@ std::string ExceptionDisplayText(const std::string& message) {
   return message + ".";
 }
 
-TApplication::TApplication(IBackend& backend) : backend_(backend) { Application = this; }
+TApplication::TApplication(IBackend& backend) : backend_(backend) {
+  Application = this;
+}
 
 TApplication::~TApplication() {
   while (!forms_.empty()) forms_.pop_back();
@@ -66,8 +68,12 @@ void TApplication::ShowMessage(const std::string& text) {
   backend_.MessageBox(Title, text, TMsgIcon::None);
 }
 
-bool TApplication::Confirm(const std::string& text) { return backend_.Confirm(Title, text); }
+bool TApplication::Confirm(const std::string& text) {
+  return backend_.Confirm(Title, text);
+}
 
-void TApplication::Restore() { backend_.ActivateApplication(); }
+void TApplication::Restore() {
+  backend_.ActivateApplication();
+}
 
 }  // namespace brellow::plat

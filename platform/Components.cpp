@@ -8,7 +8,9 @@
 namespace brellow::plat {
 
 // ----- TTimer --------------------------------------------------------------------------------
-TTimer::TTimer() : peer_(Application->Backend().CreateTimer(*this)) { peer_->Update(enabled_, interval_); }
+TTimer::TTimer() : peer_(Application->Backend().CreateTimer(*this)) {
+  peer_->Update(enabled_, interval_);
+}
 
 TTimer::~TTimer() = default;
 
@@ -30,9 +32,13 @@ void TTimer::Tick() {
 }
 
 // ----- TControl ------------------------------------------------------------------------------
-TControl::TControl(TForm& parent) : parent_(parent) { parent_.AddControl(this); }
+TControl::TControl(TForm& parent) : parent_(parent) {
+  parent_.AddControl(this);
+}
 
-TControl::~TControl() { parent_.RemoveControl(this); }
+TControl::~TControl() {
+  parent_.RemoveControl(this);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   left_ = left;
@@ -48,7 +54,9 @@ void TControl::SetVisible(bool value) {
   Changed();
 }
 
-void TControl::Changed() { parent_.ControlChanged(*this); }
+void TControl::Changed() {
+  parent_.ControlChanged(*this);
+}
 
 void TImage::SetPicture(TBitmap picture) {
   picture_ = std::move(picture);
@@ -59,7 +67,9 @@ TPanel::~TPanel() {
   if (OnDestroyHandle) OnDestroyHandle();
 }
 
-std::uintptr_t TPanel::Handle() { return Parent().Peer().NativeHandle(*this); }
+std::uintptr_t TPanel::Handle() {
+  return Parent().Peer().NativeHandle(*this);
+}
 
 // ----- TForm ---------------------------------------------------------------------------------
 TForm::TForm() = default;
@@ -122,7 +132,9 @@ void TForm::BringToFront() {
   if (visible_ && peer_) peer_->BringToFront();
 }
 
-void TForm::AddControl(TControl* c) { controls_.push_back(c); }
+void TForm::AddControl(TControl* c) {
+  controls_.push_back(c);
+}
 
 void TForm::RemoveControl(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
@@ -176,6 +188,8 @@ void TTrayIcon::RightButtonReleased() {
 }
 
 // ----- Dialogs -------------------------------------------------------------------------------
-bool TOpenDialog::Execute() { return Application->Backend().ExecuteFileDialog(*this); }
+bool TOpenDialog::Execute() {
+  return Application->Backend().ExecuteFileDialog(*this);
+}
 
 }  // namespace brellow::plat

@@ -20,7 +20,14 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // Modifier keys held during a mouse event (bit set).
-enum TShiftFlag : unsigned { ssShift = 1, ssCtrl = 2, ssAlt = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+enum TShiftFlag : unsigned {
+  ssShift = 1,
+  ssCtrl = 2,
+  ssAlt = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32
+};
 using TShiftState = unsigned;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
@@ -43,9 +50,14 @@ struct TBitmap {
   int Height = 0;
   std::vector<std::uint32_t> Pixels;
   TBitmap() = default;
-  TBitmap(int w, int h, std::uint32_t fill = 0) : Width(w), Height(h), Pixels(std::size_t(w) * std::size_t(h), fill) {}
-  std::uint32_t& At(int x, int y) { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
-  std::uint32_t At(int x, int y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+  TBitmap(int w, int h, std::uint32_t fill = 0)
+      : Width(w), Height(h), Pixels(std::size_t(w) * std::size_t(h), fill) {}
+  std::uint32_t& At(int x, int y) {
+    return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
+  }
+  std::uint32_t At(int x, int y) const {
+    return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
+  }
 };
 
 class TComponent : public TObject {
@@ -170,7 +182,7 @@ class TForm : public TComponent {
   void SetClientSize(int width, int height);
   bool Visible() const { return visible_; }
   bool EverShown() const { return everShown_; }
-  void Show();          // make visible and bring to the front
+  void Show();  // make visible and bring to the front
   void Hide();
   void BringToFront();  // raise and activate (no-op while hidden)
 
@@ -257,9 +269,9 @@ class TOpenDialog : public TComponent {
     ofEnableSizing = 8,
     ofOverwritePrompt = 16,
   };
-  std::string Filter;      // "description|patterns|description|patterns..."
-  int FilterIndex = 1;     // 1-based; the dialog offers the entry chosen last
-  std::string FileName;    // the full path chosen last
+  std::string Filter;    // "description|patterns|description|patterns..."
+  int FilterIndex = 1;   // 1-based; the dialog offers the entry chosen last
+  std::string FileName;  // the full path chosen last
   unsigned Options = ofHideReadOnly | ofEnableSizing;
   // Shows the dialog; true when the user confirmed a file (FileName and FilterIndex then set).
   virtual bool Execute();

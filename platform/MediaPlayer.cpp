@@ -47,16 +47,22 @@ void TMediaPlayer::Stop() {
   engine_->Stop();
 }
 
-std::int64_t TMediaPlayer::Position() const { return engine_->IsOpen() ? engine_->Position() : 0; }
+std::int64_t TMediaPlayer::Position() const {
+  return engine_->IsOpen() ? engine_->Position() : 0;
+}
 
 std::int64_t TMediaPlayer::Length() const {
   RequireOpen();
   return engine_->Length();
 }
 
-bool TMediaPlayer::IsOpen() const { return engine_->IsOpen(); }
+bool TMediaPlayer::IsOpen() const {
+  return engine_->IsOpen();
+}
 
-TMPModes TMediaPlayer::Mode() const { return engine_->Mode(); }
+TMPModes TMediaPlayer::Mode() const {
+  return engine_->Mode();
+}
 
 void TMediaPlayer::SetDisplay(TPanel* panel) {
   if (display_ && display_ != panel) display_->OnDestroyHandle = nullptr;

@@ -11,7 +11,8 @@ namespace {
 
 class FakeTimerPeer : public ITimerPeer {
  public:
-  FakeTimerPeer(FakeBackend& backend, TTimer& timer) : backend_(backend), slot_{&timer, false, 0, 0} {
+  FakeTimerPeer(FakeBackend& backend, TTimer& timer)
+      : backend_(backend), slot_{&timer, false, 0, 0} {
     backend_.timers.push_back(&slot_);
   }
   ~FakeTimerPeer() override {

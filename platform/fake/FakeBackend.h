@@ -123,7 +123,10 @@ class FakeMediaEngine : public IMediaEngine {
   void Seek(std::int64_t ms) override { position_ = ms; }
   std::int64_t Position() const override { return position_; }
   std::int64_t Length() const override { return length_; }
-  void SetWindow(std::uintptr_t window) override { window_ = window; ++windowChanges; }
+  void SetWindow(std::uintptr_t window) override {
+    window_ = window;
+    ++windowChanges;
+  }
   void SetRenderRect(int left, int top, int width, int height) override {
     renderRect = TRect{left, top, width, height};
   }
