@@ -1,6 +1,7 @@
 # Harness of the desktop tests, sourced by each test_*.sh as
 #
-#   source "$(dirname "$0")/lib.sh" "$@"     # $1 Brellow, $2 artifacts folder, $3 tone probe
+#   source "$(dirname "$0")/lib.sh" "$@"     # $1 Brellow, $2 artifacts folder, $3 tone probe,
+#                                             # $4 the media maker (brellow_make_media)
 #
 # It gives the test a world of its own: an Xvfb display, a tray host (trayer), a PulseAudio server
 # whose only sink is a null sink recorded from the start, and a temporary folder with a copy of
@@ -23,6 +24,7 @@ DESK_BIN=${1:?usage: test.sh BRELLOW ARTIFACTS TONE_PROBE}
 DESK_NAME=$(basename "$0" .sh)
 DESK_ART=${2:?}/$DESK_NAME
 DESK_PROBE=${3:?}
+DESK_MAKE_MEDIA=${4:-}
 DESK_TMP=$(mktemp -d "/tmp/brellow-desk.XXXXXX")
 DESK_APP=$DESK_TMP/app           # the program's folder: Brellow and Brellow.dat
 DESK_MEDIA=$DESK_TMP/media       # the songs and videos made for this test
@@ -128,6 +130,8 @@ tray_window() {  # the tray host's panel, once it is mapped
   return 1
 }
 
+# DESK_TRAY_EDGE / DESK_TRAY_ALIGN move the panel (default: top left); with no window manager a
+# video's own window opens at the top left corner and would cover the icons there.
 tray_or_gone() { tray_window || ! kill -0 "$1" 2>/dev/null; }
 
 start_tray() {
@@ -135,7 +139,7 @@ start_tray() {
   # The tray host can fail to connect right after the display came up; it then exits at once,
   # and a second start finds the display ready.
   for attempt in 1 2 3; do
-    trayer --edge top --align left --widthtype request --height 24 --SetDockType true \
+    trayer --edge "${DESK_TRAY_EDGE:-top}" --align "${DESK_TRAY_ALIGN:-left}" --widthtype request --height 24 --SetDockType true \
       --SetPartialStrut true --transparent false --tint 0x000000 --iconspacing 4 \
       >>"$DESK_TMP/trayer.log" 2>&1 &
     pid=$!
