@@ -32,7 +32,7 @@ for k in $kinds; do
   # (Stop with nothing open yet would rightly say "No MCI device open".)
   if [ "$n" -gt 1 ]; then
     click_icon $ICON_STOP
-    wait_until 3 quiet || log "still sounding before the .$k song"
+    check "Stop silences before the .$k song" wait_until 3 quiet
   fi
   open_menu || fatal "the menu did not open"
   menu_keys "$n"
