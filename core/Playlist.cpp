@@ -112,17 +112,25 @@ std::string ResolvePlaylistLine(const std::string& playlistPath, const std::stri
 
 void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath, PathStyle style) {
   s.SongCount = 0;
-  ReadStart(playlistPath);
-  std::string line;
-  // Every line is only a candidate: comments, URLs, keys and garbage fail the existence test
-  // and are skipped; nothing is ever expanded or run.
-  while (s.SongCount < MaxSongs && Reading(line)) {
-    std::string path = ResolvePlaylistLine(playlistPath, line, style);
-    if (!FileExists(path)) continue;
-    Slot(s, s.SongCount) = std::move(path);
-    ++s.SongCount;
+  try {
+    ReadStart(playlistPath);
+    std::string line;
+    // Every line is only a candidate: comments, URLs, keys and garbage fail the existence test
+    // and are skipped; nothing is ever expanded or run.
+    while (s.SongCount < MaxSongs && Reading(line)) {
+      std::string path = ResolvePlaylistLine(playlistPath, line, style);
+      if (!FileExists(path)) continue;
+      Slot(s, s.SongCount) = std::move(path);
+      ++s.SongCount;
+    }
+    MyClose();
+  } catch (...) {
+    // The songs read before the failure stay and SongIndex keeps its value, but never past the
+    // shorter playlist: Prev and the watch would otherwise step into slots that are no longer
+    // part of it and play their stale text.
+    if (s.SongCount > 0 && s.SongIndex >= s.SongCount) s.SongIndex = s.SongCount - 1;
+    throw;
   }
-  MyClose();
   s.SongIndex = 0;
 }
 

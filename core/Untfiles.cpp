@@ -130,8 +130,13 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+int InjectedFault(const std::function<int()>& hook) {
+  return hook ? hook() : 0;
+}
+
 // Refills the input buffer; false at the end of the file.
 bool Fill() {
+  if (const int err = InjectedFault(TestFaults().beforeRead)) Fail(err);
   ssize_t n;
   do {
     n = ::read(f.fd, f.in.data(), f.in.size());
@@ -140,10 +145,6 @@ bool Fill() {
   f.pos = 0;
   f.end = static_cast<std::size_t>(n);
   return n > 0;
-}
-
-int InjectedFault(const std::function<int()>& hook) {
-  return hook ? hook() : 0;
 }
 
 void FlushOut() {

@@ -49,6 +49,7 @@ void MyClose();
 // A seam for tests: each hook, when set, runs before the matching step and may return an errno
 // to make that step fail as the host would.
 struct LineFileFaults {
+  std::function<int()> beforeRead;    // each read that refills the input buffer
   std::function<int()> beforeWrite;   // each write of buffered bytes to the temporary file
   std::function<int()> beforeSync;    // the fsync in MyClose
   std::function<int()> beforeRename;  // the rename over the target in MyClose

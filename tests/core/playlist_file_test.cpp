@@ -191,6 +191,30 @@ TEST_F(PlaylistFileTest, APlaylistThatCannotBeOpened) {
   }
 }
 
+TEST_F(PlaylistFileTest, AReadFailureKeepsTheSongsReadAndTheIndexInsideThem) {
+  // The first read brings every line; the one after it, which would find the end, fails.
+  struct Case {
+    int indexBefore;
+    int indexAfter;  // kept when it still names a slot, else the last song read
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {7, 1}};
+  for (const Case& c : cases) {
+    int reads = 0;
+    TestFaults().beforeRead = [&reads] { return ++reads > 1 ? EIO : 0; };
+    TPlayerState s;
+    s.SongCount = 9;
+    s.SongIndex = c.indexBefore;
+    try {
+      ReadPlaylistFile(s, dir.Write("lists/party.m3u", "song1.mp3\r\nsub/song2.mp3\r\n"));
+      ADD_FAILURE() << "the failed read was not reported";
+    } catch (const EInOutError&) {
+    }
+    EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/song1.mp3"), dir.Path("lists/sub/song2.mp3")}));
+    EXPECT_EQ(s.SongIndex, c.indexAfter) << "index before " << c.indexBefore;
+    EXPECT_TRUE(LineFileClosed());
+  }
+}
+
 TEST_F(PlaylistFileTest, SaveWritesTheExistingSongsAsHeld) {
   TPlayerState s;
   const Songs songs = {dir.Path("music/song3.mp3"), dir.Path("music/gone.mp3"),
