@@ -1,6 +1,7 @@
 // Modal dialogs that leave the tray icons working.
 #include <QDialog>
 #include <QEventLoop>
+#include <algorithm>
 
 #include "QtBackendImpl.h"
 
@@ -25,6 +26,13 @@ int QtBackend::RunModal(QDialog& dialog) {
   for (const QPointer<QWidget>& w : formWindows_) disable(w);
   for (const QPointer<QWidget>& w : dialogs_) disable(w);
   dialogs_.emplace_back(&dialog);
+
+  // While the full-screen video window covers the screen (it stays on top), a box or dialog
+  // must come above it; beneath it the user could neither see it nor click the video away.
+  const bool overOnTop = std::any_of(formWindows_.begin(), formWindows_.end(), [](const auto& w) {
+    return w && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  });
+  if (overOnTop) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
   dialog.setWindowModality(Qt::NonModal);
   dialog.setResult(QDialog::Rejected);

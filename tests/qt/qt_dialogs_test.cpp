@@ -272,5 +272,26 @@ TEST(MessageBoxes, OurWindowsAreDisabledOnlyWhileWaiting) {
   Backend().RemoveFormWindow(&form);
 }
 
+// A box opened while a stay-on-top window of ours (the full-screen video) is showing must be able
+// to stack above it; otherwise it waits, unseen, beneath a window that no longer takes clicks.
+TEST(MessageBoxes, StackAboveAStayOnTopWindowOfOurs) {
+  Backend();
+  for (const bool videoShown : {false, true}) {
+    QWidget video;
+    video.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Backend().AddFormWindow(&video);
+    if (videoShown) video.show();
+    bool boxOnTop = false;
+    WhenWaiting([&] {
+      QMessageBox* box = VisibleTopLevel<QMessageBox>();
+      boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      box->button(QMessageBox::Ok)->click();
+    });
+    Backend().MessageBox("Quenloft", "x", plat::TMsgIcon::None);
+    EXPECT_EQ(boxOnTop, videoShown);
+    Backend().RemoveFormWindow(&video);
+  }
+}
+
 }  // namespace
 }  // namespace brellow::qt::testing
