@@ -1,7 +1,7 @@
 // The entry point: the program on the Qt backend with the GStreamer media engine.
-#include "GstEngine.h"
-#include "QtBackend.h"
-#include "untMain.h"
+#include "app/untMain.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "platform/qt/QtBackend.h"
 
 int main(int argc, char** argv) {
   auto backend =

@@ -1,6 +1,6 @@
 // The program's pictures, drawn pixel by pixel at start-up: nothing to ship, nothing to load,
 // and the same pictures on every backend.
-#include "Images.h"
+#include "app/Images.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own pictures, drawn in code: the title picture, the five tray icons and the
 // twelve menu images.
-#include "Components.h"
+#include "platform/Components.h"
 
 namespace brellow {
 

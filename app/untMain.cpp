@@ -1,15 +1,15 @@
 // The main window's own life: construction, the end of the splash, About and Ok, the drag of
 // the About window, Exit, and the program's start-up on a backend.
-#include "untMain.h"
+#include "app/untMain.h"
 
 #include <exception>
 #include <memory>
 #include <random>
 
-#include "Images.h"
-#include "Paths.h"
-#include "StateFile.h"
-#include "untVideo.h"
+#include "app/Images.h"
+#include "app/untVideo.h"
+#include "core/Paths.h"
+#include "core/StateFile.h"
 
 namespace brellow {
 

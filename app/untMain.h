@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "Application.h"
-#include "Components.h"
-#include "MediaPlayer.h"
-#include "PlayerState.h"
+#include "core/PlayerState.h"
+#include "platform/Application.h"
+#include "platform/Components.h"
+#include "platform/MediaPlayer.h"
 
 namespace brellow {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "MediaKinds.h"
-#include "Paths.h"
-#include "Playlist.h"
-#include "untMain.h"
+#include "app/untMain.h"
+#include "core/MediaKinds.h"
+#include "core/Paths.h"
+#include "core/Playlist.h"
 
 namespace brellow {
 

@@ -1,9 +1,9 @@
 // The transport operations Play, Pause and Stop, and the full-screen switch.
-#include "MediaKinds.h"
-#include "Paths.h"
-#include "Playlist.h"
-#include "untMain.h"
-#include "untVideo.h"
+#include "app/untMain.h"
+#include "app/untVideo.h"
+#include "core/MediaKinds.h"
+#include "core/Paths.h"
+#include "core/Playlist.h"
 
 namespace brellow {
 

@@ -1,8 +1,8 @@
 // Song selection (Prev, Next, the song items), the playback watch, and playlist editing. The
 // index and list rules live in core; these handlers only add the dialogs, messages and playback.
-#include "Paths.h"
-#include "Playlist.h"
-#include "untMain.h"
+#include "app/untMain.h"
+#include "core/Paths.h"
+#include "core/Playlist.h"
 
 namespace brellow {
 

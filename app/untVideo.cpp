@@ -1,6 +1,6 @@
-#include "untVideo.h"
+#include "app/untVideo.h"
 
-#include "untMain.h"
+#include "app/untMain.h"
 
 namespace brellow {
 

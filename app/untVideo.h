@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen video window: borderless, maximized whenever shown, one panel filling it that
 // serves as the media player's display. Any mouse button pressed on it leaves full-screen mode.
-#include "Components.h"
+#include "platform/Components.h"
 
 namespace brellow {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Playlist.h"
-#include "StateFile.h"
+#include "core/Playlist.h"
+#include "core/StateFile.h"
 
 namespace {
 

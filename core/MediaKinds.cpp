@@ -1,4 +1,4 @@
-#include "MediaKinds.h"
+#include "core/MediaKinds.h"
 
 #include <array>
 #include <string>

@@ -3,7 +3,7 @@
 // The kind never decides how a file plays.
 #include <string_view>
 
-#include "Paths.h"
+#include "core/Paths.h"
 
 namespace brellow {
 

@@ -1,8 +1,8 @@
-#include "Playlist.h"
+#include "core/Playlist.h"
 
 #include <algorithm>
 
-#include "Untfiles.h"
+#include "core/Untfiles.h"
 
 namespace brellow {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "Paths.h"
-#include "PlayerState.h"
+#include "core/Paths.h"
+#include "core/PlayerState.h"
 
 namespace brellow {
 

@@ -1,10 +1,10 @@
-#include "StateFile.h"
+#include "core/StateFile.h"
 
 #include <algorithm>
 
-#include "Paths.h"
-#include "Playlist.h"
-#include "Untfiles.h"
+#include "core/Paths.h"
+#include "core/Playlist.h"
+#include "core/Untfiles.h"
 
 namespace brellow {
 

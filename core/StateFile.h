@@ -3,7 +3,7 @@
 // "Fullscreen Mode" lines, the current song, then the used playlist slots; CR LF line ends.
 #include <string>
 
-#include "PlayerState.h"
+#include "core/PlayerState.h"
 
 namespace brellow {
 

@@ -1,4 +1,4 @@
-#include "Untfiles.h"
+#include "core/Untfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "Paths.h"
+#include "core/Paths.h"
 
 namespace brellow {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
-#include "Components.h"
+#include "platform/Backend.h"
+#include "platform/Components.h"
 
 namespace brellow::plat {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Components.h"
-#include "MediaEngine.h"
+#include "platform/Components.h"
+#include "platform/MediaEngine.h"
 
 namespace brellow::plat {
 

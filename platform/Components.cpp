@@ -1,9 +1,9 @@
-#include "Components.h"
+#include "platform/Components.h"
 
 #include <algorithm>
 
-#include "Application.h"
-#include "Backend.h"
+#include "platform/Application.h"
+#include "platform/Backend.h"
 
 namespace brellow::plat {
 

@@ -1,6 +1,6 @@
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace brellow::plat {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Components.h"
-#include "MediaEngine.h"
+#include "platform/Components.h"
+#include "platform/MediaEngine.h"
 
 namespace brellow::plat {
 

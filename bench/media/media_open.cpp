@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "GstEngine.h"
-#include "MediaFiles.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "tests/media/MediaFiles.h"
 
 namespace {
 

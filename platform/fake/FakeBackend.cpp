@@ -1,9 +1,9 @@
-#include "FakeBackend.h"
+#include "platform/fake/FakeBackend.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 namespace brellow::plat::fake {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Backend.h"
+#include "platform/Backend.h"
 
 namespace brellow::plat::fake {
 

@@ -1,6 +1,6 @@
-#include "GstEngine.h"
+#include "platform/gstreamer/GstEngine.h"
 
-#include "PlaybinEngine.h"
+#include "platform/gstreamer/PlaybinEngine.h"
 
 namespace brellow::gst {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "MediaEngine.h"
+#include "platform/MediaEngine.h"
 
 namespace brellow::gst {
 

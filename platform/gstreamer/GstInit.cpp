@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "GstEngine.h"
-#include "GstHandles.h"
-#include "GstSetup.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "platform/gstreamer/GstHandles.h"
+#include "platform/gstreamer/GstSetup.h"
 
 namespace brellow::gst {
 

@@ -1,4 +1,4 @@
-#include "PlaybinEngine.h"
+#include "platform/gstreamer/PlaybinEngine.h"
 
 #include <gst/video/videooverlay.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "GstSetup.h"
+#include "platform/gstreamer/GstSetup.h"
 
 namespace brellow::gst {
 

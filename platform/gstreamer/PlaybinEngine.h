@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "GstEngine.h"
-#include "GstHandles.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "platform/gstreamer/GstHandles.h"
 
 namespace brellow::gst {
 

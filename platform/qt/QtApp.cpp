@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "QtBackendImpl.h"
-#include "QtTray.h"
+#include "platform/qt/QtBackendImpl.h"
+#include "platform/qt/QtTray.h"
 
 namespace brellow::qt {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "Backend.h"
+#include "platform/Backend.h"
 
 namespace brellow::qt {
 

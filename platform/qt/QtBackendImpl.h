@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "QtBackend.h"
+#include "platform/qt/QtBackend.h"
 
 class QApplication;
 class QDialog;

@@ -1,10 +1,10 @@
-#include "QtControls.h"
+#include "platform/qt/QtControls.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Application.h"
-#include "QtBackendImpl.h"
+#include "platform/Application.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 namespace {

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "Components.h"
+#include "platform/Components.h"
 
 namespace brellow::qt {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "QtBackendImpl.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 namespace {

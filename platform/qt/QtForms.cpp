@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
-#include "Application.h"
-#include "QtBackendImpl.h"
-#include "QtControls.h"
+#include "platform/Application.h"
+#include "platform/qt/QtBackendImpl.h"
+#include "platform/qt/QtControls.h"
 
 namespace brellow::qt {
 namespace {

@@ -2,7 +2,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "QtBackendImpl.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 namespace {

@@ -2,7 +2,7 @@
 // yes/no question.
 #include <QMessageBox>
 
-#include "QtBackendImpl.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 

@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <algorithm>
 
-#include "QtBackendImpl.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "QtBackendImpl.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 

@@ -29,11 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "FakeBackend.h"
-#include "StateFile.h"
-#include "untMain.h"
-#include "untVideo.h"
+#include "app/untMain.h"
+#include "app/untVideo.h"
+#include "core/StateFile.h"
+#include "platform/Application.h"
+#include "platform/fake/FakeBackend.h"
 
 namespace brellow::testing {
 

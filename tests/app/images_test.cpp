@@ -1,6 +1,6 @@
 // The drawn pictures: sizes, transparency, the tray buttons' colours, the readable "Ok" corner,
 // and that no two pictures came out the same.
-#include "Images.h"
+#include "app/Images.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
 namespace brellow::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
 namespace brellow {
 namespace {

@@ -1,6 +1,6 @@
 // The playlist commands of the popup menu: New, Add, Remove, Open and Save, with their dialogs
 // scripted on the fake backend, and what they leave of the song that plays.
-#include "Playlist.h"
+#include "core/Playlist.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
+#include "tests/app/AppFixture.h"
 
 namespace brellow {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "AppFixture.h"
-#include "Paths.h"
+#include "core/Paths.h"
+#include "tests/app/AppFixture.h"
 
 namespace brellow::testing {
 namespace {

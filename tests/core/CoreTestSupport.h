@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "PlayerState.h"
-#include "Untfiles.h"
+#include "core/PlayerState.h"
+#include "core/Untfiles.h"
 
 namespace brellow::testing {
 

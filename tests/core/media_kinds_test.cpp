@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MediaKinds.h"
+#include "core/MediaKinds.h"
 
 namespace brellow {
 namespace {

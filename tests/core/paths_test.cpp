@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include "core/Paths.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

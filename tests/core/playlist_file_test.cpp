@@ -1,8 +1,8 @@
 // Open Playlist and Save Playlist: how lines become songs, and what a save writes.
 #include <sys/stat.h>
 
-#include "CoreTestSupport.h"
-#include "Playlist.h"
+#include "core/Playlist.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

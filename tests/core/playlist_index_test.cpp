@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "Playlist.h"
+#include "core/Playlist.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "CoreTestSupport.h"
-#include "StateFile.h"
+#include "core/StateFile.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

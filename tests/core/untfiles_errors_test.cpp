@@ -7,7 +7,7 @@
 #include <climits>
 #include <functional>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

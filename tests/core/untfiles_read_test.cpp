@@ -1,5 +1,5 @@
 // The line format: what bytes make which lines, written and read.
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {

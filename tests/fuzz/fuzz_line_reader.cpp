@@ -1,7 +1,7 @@
 // The line reader on any bytes: no line holds a line-end byte, the lines never hold more bytes
 // than the input, and the end of the file stays the end.
-#include "FuzzSupport.h"
-#include "Untfiles.h"
+#include "core/Untfiles.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brellow;

@@ -2,9 +2,9 @@
 // songs, each an existing file, and the index reset.
 #include <sys/stat.h>
 
-#include "FuzzSupport.h"
-#include "Paths.h"
-#include "Playlist.h"
+#include "core/Paths.h"
+#include "core/Playlist.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

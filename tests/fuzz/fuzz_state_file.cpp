@@ -2,9 +2,9 @@
 // written and read again, comes back the same.
 #include <algorithm>
 
-#include "FuzzSupport.h"
-#include "Playlist.h"
-#include "StateFile.h"
+#include "core/Playlist.h"
+#include "core/StateFile.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "BrokenSink.h"
+#include "tests/media/BrokenSink.h"
 
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
 #include <mutex>
 
-#include "GstEngine.h"
+#include "platform/gstreamer/GstEngine.h"
 
 namespace brellow::test {
 

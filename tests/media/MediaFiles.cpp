@@ -1,4 +1,4 @@
-#include "MediaFiles.h"
+#include "tests/media/MediaFiles.h"
 
 #include <unistd.h>
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "GstEngine.h"
-#include "MediaFiles.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "tests/media/MediaFiles.h"
 
 namespace brellow::test {
 

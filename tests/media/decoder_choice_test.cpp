@@ -2,7 +2,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include "GstEngine.h"
+#include "platform/gstreamer/GstEngine.h"
 
 namespace brellow::test {
 namespace {

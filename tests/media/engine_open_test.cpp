@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "MediaTestSupport.h"
+#include "tests/media/MediaTestSupport.h"
 
 namespace brellow::test {
 namespace {

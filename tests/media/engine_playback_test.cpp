@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "BrokenSink.h"
-#include "MediaTestSupport.h"
+#include "tests/media/BrokenSink.h"
+#include "tests/media/MediaTestSupport.h"
 
 namespace brellow::test {
 namespace {

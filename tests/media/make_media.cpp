@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "MediaFiles.h"
+#include "tests/media/MediaFiles.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

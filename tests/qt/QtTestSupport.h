@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "Application.h"
-#include "QtBackendImpl.h"
+#include "platform/Application.h"
+#include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt::testing {
 

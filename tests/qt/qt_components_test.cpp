@@ -6,7 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "QtTestSupport.h"
+#include "tests/qt/QtTestSupport.h"
 
 namespace brellow::qt::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "QtTestSupport.h"
+#include "tests/qt/QtTestSupport.h"
 
 namespace brellow::qt::testing {
 namespace {

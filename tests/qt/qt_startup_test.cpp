@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "QtBackend.h"
+#include "platform/qt/QtBackend.h"
 
 namespace {
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Fails when an include crosses a layer the wrong way:
+#   core/      standard C++ and its own headers only (the operating system only in the files that
+#              implement the file-system seam);
+#   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer;
+#   app/       no Qt, no GStreamer and no backend, except the entry point, which picks the backend.
+set -uo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root" || exit 2
+
+# Files of core/ that may include operating-system headers.
+os_seam=(core/Paths.cpp core/Untfiles.cpp)
+
+failures=0
+fail() {
+  echo "layering: $1: $2"
+  failures=$((failures + 1))
+}
+
+includes() {  # file -> "kind name" per include, kind being q (quoted) or a (angle)
+  sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/q \1/p;
+           s/^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>.*/a \1/p' "$1"
+}
+
+is_os_seam() {
+  local f
+  for f in "${os_seam[@]}"; do [ "$1" = "$f" ] && return 0; done
+  return 1
+}
+
+for file in core/*.h core/*.cpp; do
+  while read -r kind name; do
+    if [ "$kind" = q ]; then
+      case $name in core/*) ;; *) fail "$file" "includes \"$name\" from outside core" ;; esac
+    elif [[ $name == *.h ]] && ! is_os_seam "$file"; then
+      # Standard C++ headers carry no extension; anything with one is the system's or a library's.
+      fail "$file" "includes <$name>, which is not standard C++"
+    fi
+  done < <(includes "$file")
+done
+
+check_no_toolkit() {  # file, what it may not reach
+  local file=$1 kind name
+  # shellcheck disable=SC2034  # kind is read but only the name matters here
+  while read -r kind name; do
+    case $name in
+      Q* | Qt*/* | gst/* | glib* | gio/* | platform/qt/* | platform/gstreamer/*)
+        fail "$file" "includes $name: toolkits belong to the backends" ;;
+      app/*)
+        [[ $file == platform/* ]] && fail "$file" "includes \"$name\": the platform never sees the program" ;;
+    esac
+  done < <(includes "$file")
+}
+
+for file in platform/*.h platform/*.cpp app/*.h app/*.cpp; do
+  [ "$file" = app/Brellow.cpp ] && continue
+  check_no_toolkit "$file"
+done
+
+# Every quoted include names its layer from the project root.
+while IFS= read -r line; do
+  fail "${line%%:*}" "quoted include not rooted at the project: ${line#*:}"
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' core platform app tests bench \
+           --include='*.h' --include='*.cpp' |
+         grep -vE '#[[:space:]]*include[[:space:]]*"(core|platform|app|tests|bench)/')
+
+if [ "$failures" -ne 0 ]; then
+  echo "layering: $failures violation(s)"
+  exit 1
+fi
+echo "layering: clean"
