@@ -175,12 +175,51 @@ start_sound() {
   log "sound server $PULSE_SERVER, recording"
 }
 
+# start_session_bus: a session bus of the world's own, in DBUS_SESSION_BUS_ADDRESS, and the XDG
+# folders inside the test's temporary folder, so that nothing the world starts (the program, a
+# panel, xfconfd, playerctl) reads or writes the user's settings or meets the user's session.
+# The folders are exported before the bus starts: services it activates (xfconfd) inherit them.
+# The daemon runs in the foreground in our process group, so the cleanup ends it (and the services
+# it started) with everything else. Calling it again is harmless.
+start_session_bus() {
+  [ -n "${DESK_BUS_PID:-}" ] && return 0
+  export HOME=$DESK_TMP/home
+  export XDG_CONFIG_HOME=$DESK_TMP/config XDG_STATE_HOME=$DESK_TMP/state
+  export XDG_DATA_HOME=$DESK_TMP/data XDG_CACHE_HOME=$DESK_TMP/cache
+  export XDG_RUNTIME_DIR=$DESK_TMP/runtime
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID AT_SPI_BUS_ADDRESS
+  local addr=$DESK_TMP/bus.address
+  : >"$addr"
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    --print-address=9 9>"$addr" >"$DESK_TMP/dbus.log" 2>&1 &
+  DESK_BUS_PID=$!
+  wait_until 10 grep -q '^unix:' "$addr" || fatal "the session bus did not start"
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$addr")
+  wait_until 10 desk_bus_answers || fatal "the session bus does not answer"
+  log "session bus $DBUS_SESSION_BUS_ADDRESS, pid $DESK_BUS_PID"
+}
+desk_bus_answers() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetId >/dev/null 2>&1
+}
+
+# bus_has NAME: someone owns NAME on the world's session bus.
+bus_has() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
 start_world() {
   start_display
+  # The bus after the display, so that services it activates see DISPLAY; before every client.
+  # Nobody on it owns org.kde.StatusNotifierWatcher, so the icons use the X11 tray that trayer
+  # speaks.
+  start_session_bus
   start_tray
   start_sound
-  # No session bus: the tray icons must use the X11 tray protocol that trayer speaks.
-  export DBUS_SESSION_BUS_ADDRESS=unix:path=$DESK_TMP/no-bus
   export QT_QPA_PLATFORM=xcb
   unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
 }
