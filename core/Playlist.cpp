@@ -125,10 +125,11 @@ void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath, PathStyl
     }
     MyClose();
   } catch (...) {
-    // The songs read before the failure stay and SongIndex keeps its value, but never past the
-    // shorter playlist: Prev and the watch would otherwise step into slots that are no longer
-    // part of it and play their stale text.
-    if (s.SongCount > 0 && s.SongIndex >= s.SongCount) s.SongIndex = s.SongCount - 1;
+    // The songs read before the failure stay and SongIndex keeps its value where it still names
+    // one of them. Invariant: 0 <= SongIndex < SongCount whenever SongCount > 0. An index past
+    // the shorter playlist would let Prev and the watch play stale slots; the -1 that removing
+    // the only song leaves would make Next replay slot 0 and the watch skip it.
+    if (s.SongCount > 0) s.SongIndex = std::clamp(s.SongIndex, 0, s.SongCount - 1);
     throw;
   }
   s.SongIndex = 0;

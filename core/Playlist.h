@@ -51,7 +51,7 @@ std::string ResolvePlaylistLine(const std::string& playlistPath, const std::stri
 // Open Playlist after the dialog: SongCount := 0, then reads the file through the line files,
 // keeping each line whose resolved path is an existing file, at most MaxSongs (the rest of the
 // file is not read); SongIndex := 0 at the end. Raises EInOutError (the songs read so far stay,
-// SongIndex is then not reset).
+// SongIndex is then not reset but brought inside them when any were read).
 void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath,
                       PathStyle style = HostPathStyle);
 

@@ -195,9 +195,10 @@ TEST_F(PlaylistFileTest, AReadFailureKeepsTheSongsReadAndTheIndexInsideThem) {
   // The first read brings every line; the one after it, which would find the end, fails.
   struct Case {
     int indexBefore;
-    int indexAfter;  // kept when it still names a slot, else the last song read
+    int indexAfter;  // kept when it still names a slot, else the nearest song read
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {7, 1}};
+  // -1 is what removing the only song leaves behind.
+  const Case cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {7, 1}};
   for (const Case& c : cases) {
     int reads = 0;
     TestFaults().beforeRead = [&reads] { return ++reads > 1 ? EIO : 0; };
