@@ -171,6 +171,15 @@ TEST_F(MenuTest, RefreshCases) {
        1,
        "R&&&&B.mod",
        false},
+      {"current song not a video while the playlist holds one",
+       {"/v/clip.avi", "/m/a.mp3"},
+       "/m/a.mp3",
+       0,
+       {"&1. clip.avi", "&2. a.mp3"},
+       {false, true},
+       1,
+       "a.mp3",
+       false},
       {"a name without folder",
        {"song.xm"},
        "song.xm",
@@ -181,20 +190,26 @@ TEST_F(MenuTest, RefreshCases) {
        "song.xm",
        false},
   };
+  // The full-screen mode changes nothing the refresh shows: every case runs with it off and on.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetState(c.songs, c.current);
-    Main().SongIndex = c.indexBefore;
-    OpenMenu();
-    EXPECT_EQ(SongCaptions(), c.captions);
-    EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), c.captions);
-    EXPECT_EQ(SongChecks(), c.checks);
-    EXPECT_EQ(Main().SongIndex, c.indexAfter);
-    EXPECT_EQ(Main().mnuCurrSong.Caption, c.currentCaption);
-    EXPECT_EQ(Main().mnuFullScreen.Visible, c.fullScreenShown);
-    EXPECT_FALSE(Main().mnuFullScreen.Checked);
-    EXPECT_EQ(Main().mnuRemove.Enabled, !c.songs.empty());
-    EXPECT_EQ(Main().mnuSep.Visible, !c.songs.empty());
+    for (const bool fullScreenMode : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(fullScreenMode ? "full-screen mode on" : "full-screen mode off");
+      SetState(c.songs, c.current);
+      Main().SongIndex = c.indexBefore;
+      Main().FullScreenMode = fullScreenMode;
+      OpenMenu();
+      EXPECT_EQ(Main().FullScreenMode, fullScreenMode);
+      EXPECT_EQ(SongCaptions(), c.captions);
+      EXPECT_EQ(ShownCaptions(Main().mnuRemove.Items), c.captions);
+      EXPECT_EQ(SongChecks(), c.checks);
+      EXPECT_EQ(Main().SongIndex, c.indexAfter);
+      EXPECT_EQ(Main().mnuCurrSong.Caption, c.currentCaption);
+      EXPECT_EQ(Main().mnuFullScreen.Visible, c.fullScreenShown);
+      EXPECT_FALSE(Main().mnuFullScreen.Checked);
+      EXPECT_EQ(Main().mnuRemove.Enabled, !c.songs.empty());
+      EXPECT_EQ(Main().mnuSep.Visible, !c.songs.empty());
+    }
   }
 }
 

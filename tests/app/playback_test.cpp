@@ -312,6 +312,37 @@ TEST_F(PlaybackTest, AnyPressOnThePanelLeavesFullScreenAndStops) {
   }
 }
 
+// Stop from the tray during a full-screen video stops it where it is and keeps the window up; a
+// press on the window then leaves the mode, and the player's Stop on the stopped device changes
+// nothing.
+TEST_F(PlaybackTest, TrayStopDuringAFullScreenVideoKeepsTheWindowUntilAPress) {
+  Main().FullScreenMode = true;
+  SetPlaylist({Song("clip.avi", 10000)});
+  PlaySlot(0);
+  backend.Advance(1200);
+
+  Main().trayStop.LeftButtonReleased();
+
+  EXPECT_TRUE(frmVideo->Visible());
+  EXPECT_TRUE(Main().FullScreenMode);
+  EXPECT_EQ(Main().Music.Display(), &frmVideo->Panel);
+  EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
+  EXPECT_EQ(Device().Position(), 1200);
+  EXPECT_FALSE(Main().tmrPlay.Enabled());
+  backend.Advance(3000);
+  EXPECT_TRUE(frmVideo->Visible());
+
+  PressPanel(TMouseButton::mbLeft, 0, 300, 200);
+
+  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Main().FullScreenMode);
+  EXPECT_EQ(Main().Music.Display(), nullptr);
+  EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
+  EXPECT_EQ(Device().Position(), 1200);
+  EXPECT_FALSE(Main().tmrPlay.Enabled());
+  EXPECT_TRUE(backend.messages.empty());
+}
+
 TEST_F(PlaybackTest, FullScreenOnMovesAPlayingOrPausedVideoWithoutReopening) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "playing");

@@ -177,6 +177,43 @@ TEST_F(SelectionTest, PausedSongHoldsTheWatch) {
   EXPECT_EQ(Device().openCount, 2);
 }
 
+// Shuffle through its menu item while a song plays: that song goes on untouched, Previous and
+// Next still step in order, and only the watch's next advance picks at random.
+TEST_F(SelectionTest, ShuffleSwitchedOnWhileASongPlaysLeavesThatSong) {
+  SetPlaylist({Song("a.mp3"), Song("b.mp3", 3000), Song("c.mp3"), Song("d.mp3")});
+  PlaySlot(1);
+  backend.Advance(700);
+  const int opens = Device().openCount;
+  const std::uintptr_t window = Device().window();
+
+  ChooseMenuItem(Main().mnuShuffle);
+
+  EXPECT_TRUE(Main().ShuffleMode);
+  EXPECT_EQ(Device().openCount, opens);
+  EXPECT_EQ(Device().path, Main().Songs[1]);
+  EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
+  EXPECT_EQ(Device().Position(), 700);
+  EXPECT_EQ(Device().window(), window);
+  EXPECT_EQ(Main().CurrSong, Main().Songs[1]);
+  EXPECT_EQ(Main().SongIndex, 1);
+  EXPECT_TRUE(Main().tmrPlay.Enabled());
+  EXPECT_TRUE(backend.messages.empty());
+  backend.Advance(1300);  // the watch ticks on the same song, still short of its end
+  EXPECT_EQ(Device().openCount, opens);
+  EXPECT_EQ(Device().Position(), 2000);
+
+  Main().trayNext.LeftButtonReleased();
+  EXPECT_EQ(Main().SongIndex, 2);
+  Main().trayPrev.LeftButtonReleased();
+  EXPECT_EQ(Main().SongIndex, 1);
+  ExpectFreshlyPlaying(Main().Songs[1]);
+
+  ScriptRandom({3});
+  backend.Advance(4000);  // b.mp3 ends: the advance now draws its slot
+  EXPECT_EQ(Main().SongIndex, 3);
+  EXPECT_EQ(Device().path, Main().Songs[3]);
+}
+
 TEST_F(SelectionTest, SongItemPlaysItsSlot) {
   SetPlaylist({Song("s0.mp3"), Song("s1.mp3"), Song("s2.mp3"), Song("s3.mp3"), Song("s4.wav")});
   PlaySlot(1);
