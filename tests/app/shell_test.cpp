@@ -1,12 +1,17 @@
 // The main window's life: construction and the loaded state, the splash and its end, About, Ok
 // and the drag, Exit, the exception display and the program's start-up.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
 #include "core/Paths.h"
+#include "core/Untfiles.h"
 #include "tests/app/AppFixture.h"
 
 namespace brellow::testing {
@@ -503,6 +508,76 @@ TEST_F(StartUpTest, NormalRunReturnsZeroAndLeavesNoWindowBehind) {
   EXPECT_EQ(plat::Application, nullptr);
 }
 
+// A state file that exists but cannot be read ends the start-up with the error table's message
+// for the host's error, and a full stop. Each host error is injected into the first read.
+TEST_F(StartUpTest, StateFileReadFailureShowsTheTablesMessage) {
+  struct Case {
+    int err;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {EACCES, "File access denied."}, {EPERM, "File access denied."}, {ENOENT, "File not found."},
+      {EIO, "I/O error 5."},  // a failing disk is not a denied access, though EIO is 5 here
+      {EBUSY, "I/O error 16."},
+  };
+  WriteState({"/music/a.mp3", "/music/a.mp3"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TestFaults().beforeRead = [err = c.err] { return err; };
+    plat::fake::FakeBackend backend;
+    const int exitCode = RunBrellow(backend);
+    TestFaults() = LineFileFaults{};
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(backend.messages.size(), 1u);
+    EXPECT_EQ(backend.messages[0].caption, "Quenloft");
+    EXPECT_EQ(backend.messages[0].text, c.shown);
+    EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
+    EXPECT_EQ(backend.trayShown, 0);
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(frmVideo, nullptr);
+  }
+}
+
+// A state file the user may not read, for real: as root the start-up runs in a child that has
+// dropped to an unprivileged user first, since root reads any file.
+TEST_F(StartUpTest, StateFileTheUserMayNotReadIsReportedAsDenied) {
+  WriteState({"/music/a.mp3"});
+  ASSERT_EQ(::chmod(StatePath().c_str(), 0), 0);
+  ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);  // the file itself must still be seen
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+      ::_exit(90);
+    }
+    if (!FileExists(AppDirSource() + StateFileName)) ::_exit(92);  // a folder above is closed
+    plat::fake::FakeBackend backend;
+    const int exitCode = RunBrellow(backend);
+    std::string report = std::to_string(exitCode) + "|";
+    for (const auto& m : backend.messages) report += m.caption + "|" + m.text + "|";
+    report += std::to_string(backend.trayShown);
+    const bool written =
+        ::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(written ? 0 : 91);
+  }
+  ::close(out[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 92) GTEST_SKIP() << "the temporary folder is closed to other users";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "90: could not drop privileges";
+  EXPECT_EQ(report, "1|Quenloft|File access denied.|0");
+}
+
 // Reading /proc/self/mem from its start fails with EIO for any user, root included, while the
 // path still names a regular file: a state file that exists but cannot be read.
 TEST_F(StartUpTest, UnreadableStateFileEndsStartUpWithItsMessage) {
@@ -518,10 +593,8 @@ TEST_F(StartUpTest, UnreadableStateFileEndsStartUpWithItsMessage) {
   EXPECT_EQ(RunBrellow(backend), 1);
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].caption, "Quenloft");
-  // The wording of a host I/O error is the line files' business; shown, it ends in a full stop.
-  const std::string& text = backend.messages[0].text;
-  EXPECT_GT(text.size(), 1u);
-  EXPECT_EQ(text.back(), '.');
+  // EIO has no message of its own in the table: it is shown by its number.
+  EXPECT_EQ(backend.messages[0].text, "I/O error 5.");
   EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
   EXPECT_EQ(backend.trayShown, 0);
   EXPECT_EQ(frmMain, nullptr);
