@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only those that are
 # missing, so a second run costs a few dpkg queries. Needs root or sudo when something is missing.
+#
+#   bash scripts/install-deps.sh            what the build and the tests need
+#   bash scripts/install-deps.sh --peers    also the players bench/peers.sh compares us with; they
+#                                           are never needed to build or test the program
 set -euo pipefail
 
 packages=(
@@ -19,6 +23,11 @@ packages=(
   # .desktop file's validator for the installation test
   dbus dbus-x11 libglib2.0-bin xfce4-panel lxqt-panel playerctl desktop-file-utils
 )
+
+if [ "${1:-}" = "--peers" ]; then
+  # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher.
+  packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
