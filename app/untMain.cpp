@@ -194,6 +194,12 @@ void TfrmMain::mnuExitClick(plat::TObject*) {
   plat::Application->Terminate();
 }
 
+void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video) {
+  video.OnLeaveFullScreen = [&owner](plat::TObject* Sender) {
+    owner.frmVideoLeaveFullScreen(Sender);
+  };
+}
+
 int RunBrellow(plat::IBackend& backend) {
   int exitCode = 0;
   {
@@ -202,6 +208,7 @@ int RunBrellow(plat::IBackend& backend) {
     try {
       app.CreateForm(frmMain);
       app.CreateForm(frmVideo);
+      ConnectVideoWindow(*frmMain, *frmVideo);
     } catch (const std::exception& e) {
       app.ShowException(&e);
       exitCode = 1;

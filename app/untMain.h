@@ -11,6 +11,8 @@
 
 namespace brellow {
 
+class TfrmVideo;
+
 class TfrmMain : public plat::TForm, public TPlayerState {
  public:
   TfrmMain();
@@ -59,6 +61,8 @@ class TfrmMain : public plat::TForm, public TPlayerState {
   void Pause(plat::TObject* Sender);
   void Stop(plat::TObject* Sender);
   void mnuFullScreenClick(plat::TObject* Sender);
+  // The video window's OnLeaveFullScreen: a press on it clears the mode and stops the song.
+  void frmVideoLeaveFullScreen(plat::TObject* Sender);
 
   // ----- selection -----
   void Prev(plat::TObject* Sender);
@@ -82,6 +86,7 @@ class TfrmMain : public plat::TForm, public TPlayerState {
   void BuildTrayIcons();
   void BuildDialogs();
   void BuildMenu();
+  void LeaveFullScreen();
 };
 
 extern TfrmMain* frmMain;
@@ -95,6 +100,10 @@ extern std::function<std::string()> AppDirSource;
 extern bool Dragging;
 extern int DragX;
 extern int DragY;
+
+// Hooks the video window's events to the main window's handlers, once both windows exist. The
+// application destroys the video window first, so the main window outlives every event it gets.
+void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video);
 
 // The program's start-up and run on a given backend; returns the process exit code: 0 after a
 // normal run, 1 when start-up failed (its message shown first).

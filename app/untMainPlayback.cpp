@@ -64,11 +64,7 @@ void TfrmMain::Stop(plat::TObject*) {
 void TfrmMain::mnuFullScreenClick(plat::TObject*) {
   FullScreenMode = !FullScreenMode;
   if (!FullScreenMode) {
-    // Leaving the mode stops the song but keeps the watch armed: it then finds the position
-    // below the length and waits, so nothing starts by itself until the next Play.
-    Music.SetDisplay(nullptr);
-    if (frmVideo) frmVideo->Hide();
-    Music.Stop();
+    LeaveFullScreen();
     return;
   }
   if (IsVideoFile(CurrSong) && frmVideo) {
@@ -77,6 +73,20 @@ void TfrmMain::mnuFullScreenClick(plat::TObject*) {
     Music.SetDisplay(&frmVideo->Panel);
     Music.SetDisplayRect(FullScreenRect());
   }
+}
+
+void TfrmMain::frmVideoLeaveFullScreen(plat::TObject*) {
+  FullScreenMode = false;
+  LeaveFullScreen();
+}
+
+// Both ways out of the mode: the song stops but the watch stays armed. It then finds the
+// position below the length and waits, so nothing starts by itself until the next Play.
+// Forgetting the display sends nothing to the medium; the stop follows at once.
+void TfrmMain::LeaveFullScreen() {
+  Music.SetDisplay(nullptr);
+  if (frmVideo) frmVideo->Hide();
+  Music.Stop();
 }
 
 }  // namespace brellow

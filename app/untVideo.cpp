@@ -1,7 +1,5 @@
 #include "app/untVideo.h"
 
-#include "app/untMain.h"
-
 namespace brellow {
 
 TfrmVideo* frmVideo = nullptr;
@@ -25,16 +23,13 @@ TfrmVideo::TfrmVideo() {
 
 TfrmVideo::~TfrmVideo() = default;
 
-// Any button, any modifier, anywhere: leave full-screen mode and stop the song. The watch keeps
-// its state; it sees the stopped song's position below its length and waits for the next Play.
+// Any button, any modifier, anywhere: leave full-screen mode.
 void TfrmVideo::PanelMouseDown(plat::TObject*, plat::TMouseButton, plat::TShiftState, int, int) {
-  if (frmMain) {
-    frmMain->FullScreenMode = false;
-    // Forgetting the display sends nothing to the medium; the stop follows at once.
-    frmMain->Music.SetDisplay(nullptr);
+  if (OnLeaveFullScreen) {
+    OnLeaveFullScreen(this);
+  } else {
+    Hide();
   }
-  Hide();
-  if (frmMain) frmMain->Music.Stop();
 }
 
 }  // namespace brellow

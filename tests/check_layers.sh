@@ -3,7 +3,8 @@
 #   core/      standard C++ and its own headers only (the operating system only in the files that
 #              implement the file-system seam);
 #   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer;
-#   app/       no Qt, no GStreamer and no backend, except the entry point, which picks the backend.
+#   app/       no Qt, no GStreamer and no backend, except the entry point, which picks the backend;
+#              the video window does not include the main window.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
@@ -55,6 +56,14 @@ check_no_toolkit() {  # file, what it may not reach
 for file in platform/*.h platform/*.cpp app/*.h app/*.cpp; do
   [ "$file" = app/Brellow.cpp ] && continue
   check_no_toolkit "$file"
+done
+
+# The video window tells its owner through an event; it never reaches back into the main window.
+for file in app/untVideo.h app/untVideo.cpp; do
+  # shellcheck disable=SC2034
+  while read -r kind name; do
+    [[ $name == app/untMain* ]] && fail "$file" "includes \"$name\": the video window knows no owner"
+  done < <(includes "$file")
 done
 
 # Every quoted include names its layer from the project root.

@@ -109,6 +109,7 @@ class AppFixture : public TempDirFixture {
   void CreateForms() {
     app->CreateForm(frmMain);
     app->CreateForm(frmVideo);
+    ConnectVideoWindow(*frmMain, *frmVideo);
   }
   // CreateForms, then the loop's start: the main window shows as the splash. The fake loop
   // returns at once; tests drive time with backend.Advance.

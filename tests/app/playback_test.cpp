@@ -340,6 +340,22 @@ TEST_F(PlaybackTest, TrayStopDuringAFullScreenVideoKeepsTheWindowUntilAPress) {
   EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
   EXPECT_EQ(Device().Position(), 1200);
   EXPECT_FALSE(Main().tmrPlay.Enabled());
+}
+
+// The video window only reports the press; the main window leaves the mode. Without an owner
+// listening, the press hides the window and changes nothing of the player.
+TEST_F(PlaybackTest, PressOnAVideoWindowWithoutOwnerOnlyHidesIt) {
+  Main().FullScreenMode = true;
+  SetPlaylist({Song("clip.avi", 10000)});
+  PlaySlot(0);
+  ASSERT_TRUE(frmVideo->Visible());
+  frmVideo->OnLeaveFullScreen = nullptr;
+
+  PressPanel(TMouseButton::mbLeft, 0, 5, 5);
+
+  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_TRUE(Main().FullScreenMode);
+  EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
   EXPECT_TRUE(backend.messages.empty());
 }
 
