@@ -96,10 +96,16 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   if (heldMessages) heldMessages->push_back({type, text});
 }
 
+// What QApplication gets for a command line. The program reads no arguments, and Qt must not
+// read the real ones either: "-platform", "-reverse", "-style" and the like would change how it
+// looks and behaves. Qt keeps referring to these for as long as the application lives.
+int QtArgc = 1;
+char QtProgramName[] = "Brellow";
+char* QtArgv[] = {QtProgramName, nullptr};
+
 }  // namespace
 
-std::unique_ptr<plat::IBackend> CreateQtBackend(int& argc, char** argv,
-                                                MediaEngineFactory engines) {
+std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
   const QByteArray platform = PlatformName();
   const bool wantsX = platform == "xcb";
   const bool wantsWayland = platform.startsWith("wayland");
@@ -120,7 +126,7 @@ std::unique_ptr<plat::IBackend> CreateQtBackend(int& argc, char** argv,
   std::vector<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  auto app = std::make_unique<QApplication>(argc, argv);
+  auto app = std::make_unique<QApplication>(QtArgc, QtArgv);
   qInstallMessageHandler(previous);
   heldMessages = nullptr;
   // The run went on, so what was held back was ordinary chatter: pass it on as it would have

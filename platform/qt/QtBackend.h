@@ -10,7 +10,7 @@ namespace brellow::qt {
 using MediaEngineFactory = std::function<std::unique_ptr<plat::IMediaEngine>()>;
 
 // Creates the QApplication and the backend. Returns nullptr, after one line on stderr, when there
-// is no display to connect to.
-std::unique_ptr<plat::IBackend> CreateQtBackend(int& argc, char** argv, MediaEngineFactory engines);
+// is no display to connect to. Qt sees no command line but the program's name.
+std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines);
 
 }  // namespace brellow::qt

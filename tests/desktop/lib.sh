@@ -270,18 +270,18 @@ state_is() {
   return 1
 }
 
-start_brellow() {
+start_brellow() {  # start_brellow [ARGUMENT...]: the program reads none; a test may pass some
   cp "$DESK_BIN" "$DESK_APP/Brellow"
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
   if [ -n "${DESK_GDB:-}" ]; then
     # For a person chasing a crash: DESK_GDB=1 runs the program under gdb, whose backtrace goes
     # to the program's stderr (kept with the artifacts when a check fails).
-    (cd "$DESK_TMP" && exec gdb -q -batch -ex run -ex bt "$DESK_APP/Brellow" \
+    (cd "$DESK_TMP" && exec gdb -q -batch -ex run -ex bt --args "$DESK_APP/Brellow" "$@" \
       >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
     sleep 1
     DESK_PID=$(pgrep -P $! -x Brellow || echo $!)
   else
-    (cd "$DESK_TMP" && exec "$DESK_APP/Brellow" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+    (cd "$DESK_TMP" && exec "$DESK_APP/Brellow" "$@" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
     DESK_PID=$!
   fi
   DESK_START_NS=$(date +%s%N)

@@ -21,10 +21,7 @@ class BackendEnvironment : public ::testing::Environment {
   static QtBackend& Get() {
     if (!backend_) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "brellow_qt_tests";
-      static char* argv[] = {name, nullptr};
-      backend_ = CreateQtBackend(argc, argv, nullptr);
+      backend_ = CreateQtBackend(nullptr);
       if (!backend_) std::abort();  // the offscreen platform needs no display
       app_ = std::make_unique<plat::TApplication>(*backend_);
       app_->Title = "Quenloft";

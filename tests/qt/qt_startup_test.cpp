@@ -29,10 +29,7 @@ struct NoDisplayCase {
   } else {
     unsetenv("QT_QPA_PLATFORM");
   }
-  int argc = 1;
-  char name[] = "Brellow";
-  char* argv[] = {name, nullptr};
-  auto backend = brellow::qt::CreateQtBackend(argc, argv, nullptr);
+  auto backend = brellow::qt::CreateQtBackend(nullptr);
   std::exit(backend ? 0 : 3);
 }
 
