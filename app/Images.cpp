@@ -124,7 +124,6 @@ class Canvas {
   }
 
   plat::TBitmap Take() { return std::move(bmp_); }
-  plat::TBitmap& Bitmap() { return bmp_; }
 
  private:
   plat::TBitmap bmp_;

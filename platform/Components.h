@@ -181,7 +181,6 @@ class TForm : public TComponent {
   void SetTop(int value);
   void SetClientSize(int width, int height);
   bool Visible() const { return visible_; }
-  bool EverShown() const { return everShown_; }
   void Show();  // make visible and bring to the front
   void Hide();
   void BringToFront();  // raise and activate (no-op while hidden)
@@ -274,7 +273,7 @@ class TOpenDialog : public TComponent {
   std::string FileName;  // the full path chosen last
   unsigned Options = ofHideReadOnly | ofEnableSizing;
   // Shows the dialog; true when the user confirmed a file (FileName and FilterIndex then set).
-  virtual bool Execute();
+  bool Execute();
   virtual bool IsSaveDialog() const { return false; }
 };
 
