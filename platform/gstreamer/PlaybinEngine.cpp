@@ -40,10 +40,18 @@ std::string FactoryName(GstElement* element) {
   return name ? name.get() : "";
 }
 
+// fluidsynth's own master gain (0.2) leaves a lone piano line near -30 dBFS and a band near
+// -16 dBFS, a tenth of the level of other media. At this gain an ordinary General MIDI song of
+// several voices peaks around -4 dBFS and a single piano line near -14 dBFS; songs with many
+// loud voices at once can still reach full scale.
+constexpr double MidiGain = 1.25;
+
 void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*unused*/) {
   // Called for every element playbin creates, on whichever thread plugs it; only fluiddec cares.
-  if (FactoryName(element) == "fluiddec" && HasProperty(element, "soundfont"))
+  if (FactoryName(element) != "fluiddec") return;
+  if (SmallSoundfont() && HasProperty(element, "soundfont"))
     g_object_set(element, "soundfont", SmallSoundfont(), nullptr);
+  if (HasProperty(element, "synth-gain")) g_object_set(element, "synth-gain", MidiGain, nullptr);
 }
 
 GstVideoOverlay* OverlayOf(GstElement* playbin) {
@@ -80,10 +88,9 @@ GstRef<GstElement> PlaybinEngine::BuildPlaybin(const std::string& uri) const {
     g_object_set(playbin.get(), "audio-sink", sink, nullptr);
   if (GstElement* sink = MakeSink(options_.videoSink))
     g_object_set(playbin.get(), "video-sink", sink, nullptr);
-  if (SmallSoundfont())
-    g_signal_connect_data(playbin.get(), "element-setup",
-                          reinterpret_cast<GCallback>(&OnElementSetup), nullptr, nullptr,
-                          GConnectFlags{});
+  g_signal_connect_data(playbin.get(), "element-setup",
+                        reinterpret_cast<GCallback>(&OnElementSetup), nullptr, nullptr,
+                        GConnectFlags{});
   return playbin;
 }
 

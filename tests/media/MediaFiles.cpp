@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,56 @@ std::string MidiBytes() {
   Put16(file, 0);  // format 0: a single track
   Put16(file, 1);
   Put16(file, kTicksPerQuarter);
+  file += "MTrk";
+  Put32(file, static_cast<std::uint32_t>(track.size()));
+  return file + track;
+}
+
+std::string MidiBandBytes() {
+  struct Event {
+    unsigned tick;
+    int status;  // note on or off, with the channel
+    int key;
+    int velocity;
+  };
+  std::vector<Event> events;
+  auto note = [&events](unsigned tick, unsigned length, int channel, int key, int velocity) {
+    events.push_back({tick, 0x90 | channel, key, velocity});
+    events.push_back({tick + length, 0x80 | channel, key, 64});
+  };
+  constexpr int Piano = 0, Bass = 1, Drums = 9;  // channel 10 is General MIDI's percussion
+  const int chords[2][3] = {{60, 64, 67}, {57, 60, 64}};
+  for (unsigned bar = 0; bar < 2; ++bar) {
+    for (unsigned beat = 0; beat < 4; ++beat) {
+      const unsigned tick = (bar * 4 + beat) * 480;
+      for (int key : chords[bar]) note(tick, 440, Piano, key, 90);
+      note(tick, 440, Bass, chords[bar][0] - 24, 90);
+      note(tick, 100, Drums, beat % 2 ? 38 : 36, 80);  // snare on the off-beats, kick on the beats
+    }
+  }
+  // In time order; at the same tick a note ends before the next one starts.
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.tick != b.tick ? a.tick < b.tick : (a.status & 0xF0) < (b.status & 0xF0);
+  });
+  std::string track;
+  PutVarLen(track, 0);
+  PutBytes(track, {0xC0 | Piano, 0x00});  // acoustic grand piano
+  PutVarLen(track, 0);
+  PutBytes(track, {0xC0 | Bass, 0x20});  // acoustic bass
+  unsigned now = 0;
+  for (const Event& e : events) {
+    PutVarLen(track, e.tick - now);
+    PutBytes(track, {e.status, e.key, e.velocity});
+    now = e.tick;
+  }
+  PutVarLen(track, 0);
+  PutBytes(track, {0xFF, 0x2F, 0x00});
+
+  std::string file = "MThd";
+  Put32(file, 6);
+  Put16(file, 0);
+  Put16(file, 1);
+  Put16(file, 480);  // ticks per quarter note, at the default 120 bpm
   file += "MTrk";
   Put32(file, static_cast<std::uint32_t>(track.size()));
   return file + track;

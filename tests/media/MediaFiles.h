@@ -7,6 +7,9 @@ namespace brellow::test {
 
 // A Standard MIDI File (format 0): three piano notes, about 1.2 s.
 std::string MidiBytes();
+// A Standard MIDI File of several voices at once: two bars of piano chords over a bass line with
+// kick and snare drums, velocities 80 to 90, about 4 s. Its level is that of an ordinary song.
+std::string MidiBandBytes();
 // The same wrapped in a RIFF "RMID" container, as .rmi files are.
 std::string RmidBytes(const std::string& midi);
 // A four-channel ProTracker "M.K." module: one looped square-wave sample, one pattern of four
