@@ -20,11 +20,20 @@ bool CouldBeTrayWindow(const QtBackend& backend, const QWidget* w) {
   return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Dialog;
 }
 
+// Docking is asynchronous: the order is looked at this long after the last icon was shown, and
+// again at the same pace until every icon has a place of its own, for at most OrderCheckLimit
+// looks.
+constexpr int OrderCheckDelayMs = 250;
+constexpr int OrderCheckLimit = 40;
+
 }  // namespace
 
 // ----- TrayRouter ------------------------------------------------------------------------------
 TrayRouter::TrayRouter(QtBackend& backend) : backend_(backend) {
   qApp->installEventFilter(this);
+  orderTimer_.setSingleShot(true);
+  orderTimer_.setInterval(OrderCheckDelayMs);
+  connect(&orderTimer_, &QTimer::timeout, this, &TrayRouter::CheckOrder);
 }
 
 TrayRouter::~TrayRouter() {
@@ -33,6 +42,49 @@ TrayRouter::~TrayRouter() {
 
 void TrayRouter::Add(QtTrayPeer* peer) {
   if (std::find(peers_.begin(), peers_.end(), peer) == peers_.end()) peers_.push_back(peer);
+  if (!orderSettled_) {
+    orderChecks_ = 0;
+    orderTimer_.start();
+  }
+}
+
+void TrayRouter::CheckOrder() {
+  // Only XEmbed icons have a place we can read; a StatusNotifier host orders its items itself.
+  std::vector<QtTrayPeer*> docked;
+  for (QtTrayPeer* p : peers_) {
+    if (p->Window()) docked.push_back(p);
+  }
+  if (docked.size() < 2 || docked.size() != peers_.size()) {
+    orderSettled_ = true;
+    return;
+  }
+  std::vector<QPoint> at;
+  for (QtTrayPeer* p : docked) {
+    const QRect r = p->Icon().geometry();
+    // Not docked yet (no place, or still where it was made), or sharing a place with another.
+    if (r.isEmpty() || std::count(at.begin(), at.end(), r.topLeft()) > 0) {
+      if (++orderChecks_ < OrderCheckLimit) orderTimer_.start();
+      return;
+    }
+    at.push_back(r.topLeft());
+  }
+  orderSettled_ = true;
+  // The tray's direction is the axis along which the icons spread.
+  const auto [minX, maxX] =
+      std::minmax_element(at.begin(), at.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+  const auto [minY, maxY] =
+      std::minmax_element(at.begin(), at.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+  const bool across = maxX->x() - minX->x() >= maxY->y() - minY->y();
+  const auto place = [across](QPoint p) { return across ? p.x() : p.y(); };
+  for (std::size_t i = 1; i < at.size(); ++i) {
+    // Anything but strictly backwards (forwards, wrapped rows, a host's own sorting) is left
+    // as the host made it.
+    if (place(at[i]) >= place(at[i - 1])) return;
+  }
+  const std::vector<QtTrayPeer*> shown = peers_;
+  for (QtTrayPeer* p : shown) p->Remove();
+  // The host puts each new icon first, so the last one back is the first the user reads.
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->Dock();
 }
 
 void TrayRouter::Remove(QtTrayPeer* peer) {
@@ -100,7 +152,11 @@ bool QtTrayPeer::Show() {
   }
   qicon_->setIcon(QIcon(picture));
   qicon_->setToolTip(FromLocal(icon_.Hint));
+  Dock();
+  return true;
+}
 
+void QtTrayPeer::Dock() {
   // Qt creates the icon's XEmbed widget while showing it: the one top-level widget that is new
   // afterwards and could be a tray window is this icon's.
   const QWidgetList before = QApplication::topLevelWidgets();
@@ -116,7 +172,6 @@ bool QtTrayPeer::Show() {
   window_ = count == 1 ? made : nullptr;
   shown_ = true;
   backend_.Tray().Add(this);
-  return true;
 }
 
 void QtTrayPeer::Remove() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,13 @@ class QtTrayPeer;
 // With a D-Bus StatusNotifier host no such widget exists and there is no release to see; the
 // host's activation requests arrive as activated(): Trigger is taken as a left release and
 // Context as a right release.
+//
+// The icons are shown in transport order (Previous, Play, Pause, Stop, Next) and must read in
+// that order, left to right or top to bottom. Some XEmbed hosts append each new icon, others put
+// it first, which reads backwards. So once the icons have docked, their geometry is compared with
+// the order they were shown in; if it reads backwards, they are shown again in reverse order,
+// which a prepending host turns the right way round. This is decided once, from what is seen on
+// the screen, never from the host's name.
 class TrayRouter final : public QObject {
  public:
   explicit TrayRouter(QtBackend& backend);
@@ -38,8 +46,13 @@ class TrayRouter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CheckOrder();
+
   QtBackend& backend_;
-  std::vector<QtTrayPeer*> peers_;
+  std::vector<QtTrayPeer*> peers_;  // in the order they were shown
+  QTimer orderTimer_;
+  int orderChecks_ = 0;
+  bool orderSettled_ = false;
 };
 
 class QtTrayPeer final : public plat::ITrayIconPeer {
@@ -54,6 +67,8 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
   // Runs the component's release handling once control is back in the event loop, so that a
   // menu or a dialog it opens does not run inside the delivery of the mouse event.
   void Released(Qt::MouseButton button);
+  // Puts the icon into the tray with the picture and tooltip it has; Remove takes it out.
+  void Dock();
 
  private:
   QtBackend& backend_;

@@ -136,6 +136,7 @@ tray_or_gone() { tray_window || ! kill -0 "$1" 2>/dev/null; }
 
 start_tray() {
   local attempt pid
+  DESK_PANEL=""
   # The tray host can fail to connect right after the display came up; it then exits at once,
   # and a second start finds the display ready.
   for attempt in 1 2 3; do
@@ -143,6 +144,7 @@ start_tray() {
       --SetPartialStrut true --transparent false --tint 0x000000 --iconspacing 4 \
       >>"$DESK_TMP/trayer.log" 2>&1 &
     pid=$!
+    DESK_TRAY_PID=$pid
     wait_until 10 tray_or_gone "$pid" >/dev/null
     tray_window >/dev/null && break
     log "trayer (attempt $attempt) exited before mapping its panel"
@@ -151,6 +153,14 @@ start_tray() {
   tray_window >/dev/null || fatal "trayer did not map its panel"
   DESK_TRAY=$(tray_window)
   log "tray host window $DESK_TRAY"
+}
+
+# stop_tray: ends the tray host (trayer or a panel) and waits until its window is gone.
+stop_tray() {
+  kill "$DESK_TRAY_PID" 2>/dev/null
+  wait_until 10 window_gone "$DESK_TRAY" || fatal "the tray host did not go"
+  wait "$DESK_TRAY_PID" 2>/dev/null
+  log "tray host gone"
 }
 
 start_sound() {
@@ -183,11 +193,14 @@ start_sound() {
 # it started) with everything else. Calling it again is harmless.
 start_session_bus() {
   [ -n "${DESK_BUS_PID:-}" ] && return 0
+  # Caches stay where they were: they hold no settings, and an empty one would make every start
+  # of the program rescan GStreamer's plugins (seconds on a loaded machine).
+  export XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}
   export HOME=$DESK_TMP/home
   export XDG_CONFIG_HOME=$DESK_TMP/config XDG_STATE_HOME=$DESK_TMP/state
-  export XDG_DATA_HOME=$DESK_TMP/data XDG_CACHE_HOME=$DESK_TMP/cache
+  export XDG_DATA_HOME=$DESK_TMP/data
   export XDG_RUNTIME_DIR=$DESK_TMP/runtime
-  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID AT_SPI_BUS_ADDRESS
   local addr=$DESK_TMP/bus.address
@@ -222,6 +235,149 @@ start_world() {
   start_sound
   export QT_QPA_PLATFORM=xcb
   unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+}
+
+# ---------------------------------------------------------------------------------------------
+# StatusNotifier panels: hosts that take the icons over D-Bus and draw them themselves.
+
+# start_panel xfce|lxqt: one panel along the top of the screen holding only the notification area,
+# configured through files in the world's XDG_CONFIG_HOME (start_session_bus made it ours). Waits
+# until the panel is mapped and owns the StatusNotifier watcher; DESK_TRAY is its window.
+start_panel() {
+  DESK_PANEL=$1
+  local cls
+  case "$1" in
+    xfce)
+      # xfconfd, activated on the bus, reads this file; plugin "systray" hosts both XEmbed icons
+      # and StatusNotifier items.
+      local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+      mkdir -p "$dir"
+      cat >"$dir/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+      # No window manager runs here; the panel waits for one unless told not to.
+      xfce4-panel --disable-wm-check >>"$DESK_TMP/panel.log" 2>&1 &
+      cls=xfce4-panel
+      ;;
+    lxqt)
+      mkdir -p "$XDG_CONFIG_HOME/lxqt"
+      cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<'CONF'
+[General]
+__userfile__=true
+
+[panel1]
+alignment=-1
+lineCount=1
+panelSize=32
+iconSize=22
+plugins=tray
+position=Top
+width=100
+widthPercent=true
+hidable=false
+
+[tray]
+type=statusnotifier
+CONF
+      QT_QPA_PLATFORM=xcb lxqt-panel >>"$DESK_TMP/panel.log" 2>&1 &
+      cls=lxqt-panel
+      ;;
+    *) fatal "start_panel: no panel named $1" ;;
+  esac
+  DESK_TRAY_PID=$!
+  DESK_PANEL_CLASS=$cls
+  wait_until 20 panel_window >/dev/null || fatal "$1 panel did not map its window"
+  wait_until 20 bus_has org.kde.StatusNotifierWatcher || fatal "$1 panel owns no StatusNotifier watcher"
+  DESK_TRAY=$(panel_window)
+  log "$1 panel window $DESK_TRAY"
+}
+
+# panel_window: the panel's own bar, a viewable window of its class across most of the screen.
+panel_window() {
+  local w
+  for w in $(xdotool search --class "$DESK_PANEL_CLASS" 2>/dev/null); do
+    win_geometry "$w" | awk '$4 >= 500 {print $1; f=1} END{exit !f}' && return 0
+  done
+  return 1
+}
+
+# start_panel_world xfce|lxqt: display, session bus, sound, and that panel as the tray host.
+start_panel_world() {
+  start_display
+  start_session_bus
+  start_panel "$1"
+  start_sound
+  export QT_QPA_PLATFORM=xcb
+  unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
+}
+
+# sni_items: the items registered with the panel's watcher, "service/path" one a line.
+sni_items() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | tr -d "'"
+}
+
+# sni_icons: our icons on the panel, "- x y w h" left to right, found by the olive face every one
+# of them has: each run of screen columns holding olive pixels inside the panel is one icon.
+sni_icons() {
+  local g
+  g=$(win_geometry "$DESK_TRAY") || return 0
+  # shellcheck disable=SC2086
+  set -- $g
+  import -window root -crop "${4}x${5}+${2}+${3}" +repage -fuzz 10% -fill white -opaque '#808000' \
+    -fill black +opaque white -colorspace Gray txt:- 2>/dev/null |
+    awk -F'[,: ]+' -v ox="$2" -v oy="$3" '
+      /#FFFFFF|white/ { n[$1]++; if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2; if ($2 > hi[$1]) hi[$1] = $2 }
+      END {
+        for (x = 0; x <= 4096; x++) {
+          if ((x in n) && n[x] >= 2) {
+            if (!open) { open = 1; x0 = x; top = lo[x]; bot = hi[x] }
+            if (lo[x] < top) top = lo[x]
+            if (hi[x] > bot) bot = hi[x]
+            x1 = x
+          } else if (open) {
+            open = 0
+            if (x1 - x0 >= 6) printf "- %d %d %d %d\n", ox + x0, oy + top, x1 - x0 + 1, bot - top + 1
+          }
+        }
+      }'
+}
+
+# check_transport_order: proves which command each icon runs, by sound, clicking them by their
+# place on the screen from left to right. Needs a playlist whose first three songs sound 330,
+# 440 and 550 Hz, the first one playing. Every step's outcome tells the icons apart: only Next
+# turns 330 into 440, only Previous turns 440 back into 330, only Pause silences on the first
+# click and resumes on the second, and of Play and Stop only Play starts a stopped song.
+check_transport_order() {
+  check "icon 5 is Next: 330 Hz becomes 440 Hz" desk_click_hears $ICON_NEXT 440
+  check "icon 1 is Previous: back to 330 Hz" desk_click_hears $ICON_PREV 330
+  check "icon 4 is Stop: silence" desk_click_hears $ICON_STOP silence
+  check "icon 2 is Play: 330 Hz again" desk_click_hears $ICON_PLAY 330
+  check "icon 3 is Pause: silence" desk_click_hears $ICON_PAUSE silence
+  check "icon 3 again resumes: 330 Hz" desk_click_hears $ICON_PAUSE 330
+}
+desk_click_hears() {
+  click_icon "$1"
+  wait_tone "$2" 10
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -333,17 +489,23 @@ top_windows() {
 # window_sized W H: the id of a viewable top-level window of that size, if there is one.
 window_sized() { top_windows | awk -v w="$1" -v h="$2" '$4==w && $5==h {print $1; f=1; exit} END{exit !f}'; }
 
-# tray_icons: the program's icons docked in the tray host, "id x y w h" in the order the program
-# made them visible (X allocates a client's window ids in increasing order), which is
-# Previous, Play, Pause, Stop, Next. trayer wraps each docked icon in a socket window of its own,
-# so the icons are the deepest windows of the tray host's tree.
+# tray_icons: the program's icons in the tray host, "id x y w h", in the order they read on the
+# screen: left to right, then top to bottom. That is Previous, Play, Pause, Stop, Next when the
+# program orders them right.
+# trayer wraps each docked icon in a socket window of its own, so the icons are the deepest
+# windows of the tray host's tree. A StatusNotifier panel draws its items itself: they are found
+# on a screenshot of the panel instead (sni_icons).
 tray_icons() {
+  if [ -n "${DESK_PANEL:-}" ]; then
+    sni_icons
+    return
+  fi
   local w
   for w in $(xwininfo -id "$DESK_TRAY" -tree 2>/dev/null | awk '
       /^ +0x/ {match($0, /^ +/); depth[++n]=RLENGTH; id[n]=$1; if (RLENGTH > max) max=RLENGTH}
       END {for (i=1; i<=n; i++) if (depth[i]==max && max > 5) print id[i]}'); do
     win_geometry "$((w))" || true
-  done | awk '$4>=8 && $4<=32 && $5>=8 && $5<=32' | sort -n
+  done | awk '$4>=8 && $4<=32 && $5>=8 && $5<=32' | sort -k2,2n -k3,3n
 }
 
 icon_count() { tray_icons | wc -l; }
