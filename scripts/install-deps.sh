@@ -22,6 +22,8 @@ packages=(
   # a session bus, two StatusNotifier panels and an MPRIS client for the desktop tests; the
   # .desktop file's validator for the installation test
   dbus dbus-x11 libglib2.0-bin xfce4-panel lxqt-panel playerctl desktop-file-utils
+  # reading the items and their menus over D-Bus as a panel does
+  python3-gi
 )
 
 if [ "${1:-}" = "--peers" ]; then

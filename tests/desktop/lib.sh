@@ -22,6 +22,7 @@ set -uo pipefail
 
 DESK_BIN=${1:?usage: test.sh BRELLOW ARTIFACTS TONE_PROBE}
 DESK_NAME=$(basename "$0" .sh)
+DESK_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 DESK_ART=${2:?}/$DESK_NAME
 DESK_PROBE=${3:?}
 DESK_MAKE_MEDIA=${4:-}
@@ -329,12 +330,16 @@ start_panel_world() {
   unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
 }
 
-# sni_items: the items registered with the panel's watcher, "service/path" one a line.
-sni_items() {
+# sni_registered: the items registered with the panel's watcher, "service/path" one a line.
+sni_registered() {
   gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
     RegisteredStatusNotifierItems 2>/dev/null | grep -o "'[^']*'" | tr -d "'"
 }
+
+# sni_py ARGS...: the D-Bus reader of items and menus (sni_items.py), on the world's bus.
+sni_py() { /usr/bin/python3 "$DESK_LIB/sni_items.py" "$@"; }
+sni_count() { sni_registered | wc -l; }
 
 # sni_icons: our icons on the panel, "- x y w h" left to right, found by the olive face every one
 # of them has: each run of screen columns holding olive pixels inside the panel is one icon.
@@ -343,8 +348,9 @@ sni_icons() {
   g=$(win_geometry "$DESK_TRAY") || return 0
   # shellcheck disable=SC2086
   set -- $g
-  import -window root -crop "${4}x${5}+${2}+${3}" +repage -fuzz 10% -fill white -opaque '#808000' \
-    -fill black +opaque white -colorspace Gray txt:- 2>/dev/null |
+  import -window root png:- 2>/dev/null |
+    convert - -crop "${4}x${5}+${2}+${3}" +repage -fuzz 10% -fill white -opaque '#808000' \
+      -fill black +opaque white -colorspace Gray txt:- 2>/dev/null |
     awk -F'[,: ]+' -v ox="$2" -v oy="$3" '
       /#FFFFFF|white/ { n[$1]++; if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2; if ($2 > hi[$1]) hi[$1] = $2 }
       END {
