@@ -127,7 +127,14 @@ bool TrayRouter::eventFilter(QObject* watched, QEvent* event) {
 
 // ----- QtTrayPeer ------------------------------------------------------------------------------
 QtTrayPeer::QtTrayPeer(QtBackend& backend, plat::TTrayIcon& icon)
-    : backend_(backend), icon_(icon), qicon_(std::make_unique<QSystemTrayIcon>()) {
+    : backend_(backend), icon_(icon) {}
+
+void QtTrayPeer::MakeIcon() {
+  if (qicon_) return;
+  // Made at the first showing, not with the component: Qt asks the session bus for a
+  // StatusNotifier host when a tray icon is constructed, a round trip (or the launch of a bus)
+  // that would otherwise delay the splash, which is on screen long before any icon shows.
+  qicon_ = std::make_unique<QSystemTrayIcon>();
   // Only a StatusNotifier host makes these arrive without a widget of ours seeing the mouse;
   // with an XEmbed widget they come from presses, which must do nothing.
   QObject::connect(qicon_.get(), &QSystemTrayIcon::activated, qicon_.get(),
@@ -145,6 +152,7 @@ QtTrayPeer::~QtTrayPeer() {
 
 bool QtTrayPeer::Show() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  MakeIcon();
   QPixmap picture;
   if (icon_.Icons && icon_.IconIndex >= 0 &&
       icon_.IconIndex < static_cast<int>(icon_.Icons->Images.size())) {
@@ -176,7 +184,7 @@ void QtTrayPeer::Dock() {
 
 void QtTrayPeer::Remove() {
   backend_.Tray().Remove(this);
-  qicon_->hide();
+  if (qicon_) qicon_->hide();
   window_ = nullptr;
   shown_ = false;
 }

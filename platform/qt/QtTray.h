@@ -62,6 +62,7 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
   bool Show() override;
   void Remove() override;
 
+  // Only once shown: the router knows only shown icons.
   QSystemTrayIcon& Icon() { return *qicon_; }
   QPointer<QWidget>& Window() { return window_; }
   // Runs the component's release handling once control is back in the event loop, so that a
@@ -71,9 +72,11 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
   void Dock();
 
  private:
+  void MakeIcon();
+
   QtBackend& backend_;
   plat::TTrayIcon& icon_;
-  std::unique_ptr<QSystemTrayIcon> qicon_;
+  std::unique_ptr<QSystemTrayIcon> qicon_;  // made at the first Show
   QPointer<QWidget> window_;  // Qt's XEmbed widget for this icon; null on a StatusNotifier host
   bool shown_ = false;
 };
