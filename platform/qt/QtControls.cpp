@@ -52,8 +52,18 @@ ImageWidget::ImageWidget(plat::TImage* image, QWidget* parent)
 }
 
 void ImageWidget::Refresh() {
-  if (Image()) picture_ = ToQImage(Image()->Picture());
+  // While hidden the copy is not kept: the splash and About picture spends most of the run
+  // hidden, and the component keeps the picture itself. Showing makes the copy again.
+  picture_ = Image() && isVisible() ? ToQImage(Image()->Picture()) : QImage();
   update();
+}
+
+void ImageWidget::showEvent(QShowEvent*) {
+  if (picture_.isNull()) Refresh();
+}
+
+void ImageWidget::hideEvent(QHideEvent*) {
+  picture_ = QImage();
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {

@@ -158,6 +158,27 @@ TEST(Forms, CentredFramelessWindowWithThePictureAndItsMouse) {
   EXPECT_FALSE(window->isVisible());
 }
 
+// The window lets go of its copy of the picture while hidden: every showing must draw the
+// component's picture, also one changed while the window was hidden.
+TEST(Forms, PictureIsDrawnAtEveryShowing) {
+  Backend();
+  TestForm form;
+  auto colourAt = [&form](int x, int y) {
+    QWidget* window = WindowOf(form);
+    return window ? window->grab().toImage().pixel(x, y) & 0xFFFFFFu : 0xDEADu;
+  };
+  form.Show();
+  EXPECT_EQ(colourAt(10, 10), 0x102030u);
+  form.Hide();
+  form.Show();
+  EXPECT_EQ(colourAt(10, 10), 0x102030u) << "not drawn again after a hide";
+  form.Hide();
+  form.img.SetPicture(plat::TBitmap(200, 100, 0xFF405060));
+  form.Show();
+  EXPECT_EQ(colourAt(150, 20), 0x405060u) << "the picture set while hidden is not the one drawn";
+  form.Hide();
+}
+
 TEST(Forms, FlatButtonFollowsItsVisibilityAndClicks) {
   Backend();
   TestForm form;
