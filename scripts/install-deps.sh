@@ -12,6 +12,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt's Wayland platform, for a Wayland session without XWayland
+  qt6-wayland
   # playback: every extension the player offers decodes through these
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-pulseaudio gstreamer1.0-tools

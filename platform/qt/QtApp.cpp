@@ -47,6 +47,19 @@ bool EnvSet(const char* name) {
   return v && *v;
 }
 
+// In a Wayland session the program runs on XWayland when there is one: the splash is placed at
+// the centre of the screen, About is dragged by its picture and a video gets a window of its own,
+// and a Wayland compositor lets no client place its windows. Without XWayland (no DISPLAY) it
+// runs natively and the compositor places the windows. A platform the user named is kept.
+void ChoosePlatform() {
+  if (EnvSet("QT_QPA_PLATFORM")) return;
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  const bool wayland =
+      EnvSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
+  if (!wayland) return;
+  qputenv("QT_QPA_PLATFORM", EnvSet("DISPLAY") ? "xcb" : "wayland");
+}
+
 // Which platform plugin Qt is going to load: the one named in QT_QPA_PLATFORM, else xcb.
 QByteArray PlatformName() {
   const char* v = std::getenv("QT_QPA_PLATFORM");
@@ -106,6 +119,7 @@ char* QtArgv[] = {QtProgramName, nullptr};
 }  // namespace
 
 std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
+  ChoosePlatform();
   const QByteArray platform = PlatformName();
   const bool wantsX = platform == "xcb";
   const bool wantsWayland = platform.startsWith("wayland");
