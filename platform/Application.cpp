@@ -33,6 +33,7 @@ void TApplication::DestroyForm(TForm* form) {
       auto doomed = std::move(*it);
       forms_.erase(it);
       if (mainForm_ == form) mainForm_ = nullptr;
+      if (lastFocused_ == form) lastFocused_ = nullptr;
       return;  // `doomed` destroys the form here
     }
   }
@@ -74,6 +75,16 @@ bool TApplication::Confirm(const std::string& text) {
 
 void TApplication::Restore() {
   backend_.ActivateApplication();
+}
+
+void TApplication::NoteFocused(TForm* form) {
+  for (const auto& owned : forms_) {
+    if (owned.get() == form) lastFocused_ = form;
+  }
+}
+
+void TApplication::BringLastFocusedForward() {
+  if (lastFocused_) lastFocused_->BringToFront();
 }
 
 }  // namespace brellow::plat

@@ -51,6 +51,14 @@ class TApplication {
   bool Confirm(const std::string& text);
   // The restore action of a tray icon: bring the program to the foreground.
   void Restore();
+  // The form whose window had the keyboard focus last, while the application owns it; nullptr
+  // before any had it.
+  TForm* LastFocused() const { return lastFocused_; }
+  void NoteFocused(TForm* form);
+  // The step before a tray icon's menu opens: the form that had the focus last comes to the
+  // front. A hidden one stays hidden: showing it would change what the user sees (the About
+  // window or the video window appearing), and the menu here takes the pointer by itself.
+  void BringLastFocusedForward();
 
   int ScreenWidth() { return backend_.ScreenWidth(); }
   int ScreenHeight() { return backend_.ScreenHeight(); }
@@ -60,6 +68,7 @@ class TApplication {
   IBackend& backend_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
+  TForm* lastFocused_ = nullptr;  // Invariant: null or one of forms_
   bool terminated_ = false;
 };
 

@@ -132,6 +132,10 @@ void TForm::BringToFront() {
   if (visible_ && peer_) peer_->BringToFront();
 }
 
+void TForm::Focused() {
+  if (Application) Application->NoteFocused(this);
+}
+
 void TForm::AddControl(TControl* c) {
   controls_.push_back(c);
 }
@@ -183,6 +187,7 @@ void TTrayIcon::LeftButtonReleased() {
 void TTrayIcon::RightButtonReleased() {
   Application->Dispatch([this] {
     TPoint at = Application->Backend().CursorPos();
+    Application->BringLastFocusedForward();
     if (PopupMenu) PopupMenu->Popup(at.X, at.Y);
   });
 }

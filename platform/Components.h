@@ -184,6 +184,8 @@ class TForm : public TComponent {
   void Show();  // make visible and bring to the front
   void Hide();
   void BringToFront();  // raise and activate (no-op while hidden)
+  // Called by the backend when the form's window receives the keyboard focus.
+  void Focused();
 
   const std::vector<TControl*>& Controls() const { return controls_; }
   IFormPeer& Peer();  // created on first use, after the constructor has added the controls
@@ -248,7 +250,8 @@ class TTrayIcon : public TComponent {
   // True puts the icon into the notification area; raises ETrayIconError when it is refused.
   void SetVisible(bool value);
   // Called by the backend. Left release: the restore action, then OnRestore. Right release: the
-  // menu at the cursor. Both run under the application's exception display.
+  // cursor is read, the program's window that had the focus last comes forward, then the menu
+  // opens at the cursor. Both run under the application's exception display.
   void LeftButtonReleased();
   void RightButtonReleased();
 

@@ -32,14 +32,25 @@ class FakeTimerPeer : public ITimerPeer {
 
 class FakeFormPeer : public IFormPeer {
  public:
-  explicit FakeFormPeer(std::uintptr_t handle) : handle_(handle) {}
+  FakeFormPeer(FakeBackend& backend, TForm& form, std::uintptr_t handle)
+      : backend_(backend), form_(form), handle_(handle) {}
+  ~FakeFormPeer() override {
+    if (backend_.focusedForm == &form_) backend_.focusedForm = nullptr;
+  }
   void SetGeometry(int, int, int, int) override {}
-  void SetVisible(bool) override {}
-  void BringToFront() override {}
+  void SetVisible(bool visible) override {
+    if (!visible && backend_.focusedForm == &form_) backend_.focusedForm = nullptr;
+  }
+  void BringToFront() override {
+    backend_.screenLog.push_back("front " + form_.Caption);
+    backend_.FocusForm(&form_);
+  }
   void ControlChanged(TControl&) override {}
   std::uintptr_t NativeHandle(TControl&) override { return handle_; }
 
  private:
+  FakeBackend& backend_;
+  TForm& form_;
   std::uintptr_t handle_;
 };
 
@@ -93,9 +104,14 @@ std::unique_ptr<ITimerPeer> FakeBackend::CreateTimer(TTimer& timer) {
   return std::make_unique<FakeTimerPeer>(*this, timer);
 }
 
-std::unique_ptr<IFormPeer> FakeBackend::CreateForm(TForm&) {
+std::unique_ptr<IFormPeer> FakeBackend::CreateForm(TForm& form) {
   static std::uintptr_t nextHandle = 0x1000;
-  return std::make_unique<FakeFormPeer>(nextHandle++);
+  return std::make_unique<FakeFormPeer>(*this, form, nextHandle++);
+}
+
+void FakeBackend::FocusForm(TForm* form) {
+  focusedForm = form;
+  if (form) form->Focused();
 }
 
 std::unique_ptr<ITrayIconPeer> FakeBackend::CreateTrayIcon(TTrayIcon&) {
@@ -110,6 +126,7 @@ std::unique_ptr<IMediaEngine> FakeBackend::CreateMediaEngine() {
 
 TMenuItem* FakeBackend::ShowPopupMenu(TPopupMenu& menu, int x, int y) {
   ++popupCount;
+  screenLog.push_back("popup");
   lastPopupAt = TPoint{x, y};
   if (menuPicks.empty()) return nullptr;
   auto pick = std::move(menuPicks.front());

@@ -71,6 +71,12 @@ class FakeBackend : public IBackend {
   int trayRefuseFrom = -1;
   int trayShown = 0;
   int activations = 0;  // ActivateApplication calls
+  // What a window manager would do, in order: "front <Caption>" for each form raised, "popup"
+  // for each menu opened. Raising a form gives it the focus, as activating a window does.
+  std::vector<std::string> screenLog;
+  TForm* focusedForm = nullptr;  // the form with the keyboard focus; nullptr: another program's
+  // The user gives the focus to `form`'s window, or (nullptr) to another program's window.
+  void FocusForm(TForm* form);
   bool quitRequested = false;
 
   FakeMediaLibrary media;

@@ -22,6 +22,12 @@ class FormWindow final : public QWidget {
   void Forget() { form_ = nullptr; }
 
  protected:
+  // The form that had the focus last is the one a right release on a tray icon brings forward.
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange && form_ && isActiveWindow()) form_->Focused();
+    QWidget::changeEvent(event);
+  }
+
   // A frameless window can still be closed by the window manager (a key chord, a pager). The
   // form's model must not lose track of it: closing the main form ends the run without saving,
   // and any other form is hidden through its model.

@@ -224,6 +224,39 @@ TEST(Forms, MaximizedFormCoversTheScreenWithItsPanel) {
   ASSERT_EQ(form.presses.size(), 3u);
   EXPECT_EQ(form.presses[2].button, plat::TMouseButton::mbMiddle);
   EXPECT_EQ(form.presses[0].x, 300);
+
+  // Only a press leaves it: the window takes no keyboard input, so no key hides it.
+  for (QWidget* target : {window, panel}) {
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Q),
+                    int(Qt::Key_F11)}) {
+      QTest::keyClick(target, Qt::Key(key));
+      QTest::keyClick(target, Qt::Key(key), Qt::AltModifier);
+    }
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(window->geometry(), screen);
+  EXPECT_EQ(form.presses.size(), 3u);
+}
+
+// The form whose window takes the focus is noted, so that a right release on a tray icon can
+// bring that one forward; a form that goes is forgotten.
+TEST(Forms, TheFormFocusedLastIsNoted) {
+  Backend();
+  TestForm* about = nullptr;
+  VideoLikeForm* video = nullptr;
+  plat::Application->CreateForm(about);
+  plat::Application->CreateForm(video);
+  about->Show();
+  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == about; }));
+  video->Show();
+  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == video; }));
+  about->BringToFront();
+  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == about; }));
+  plat::Application->DestroyForm(about);
+  EXPECT_EQ(plat::Application->LastFocused(), nullptr);
+  plat::Application->DestroyForm(video);
 }
 
 // A form destroyed from inside a handler of its own window must not pull the window out from
