@@ -20,10 +20,12 @@ namespace brellow::qt {
 
 class TrayRouter;
 
-// Strings in the components are bytes in the local 8-bit encoding; Qt wants QString.
-inline QString FromLocal(const std::string& s) {
-  return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
+// Strings in the components are 8-bit strings; Qt wants QString. Every text shown (captions,
+// tooltips, titles, message boxes) goes through this one function: UTF-8 where the bytes form
+// it, and each byte that does not shown as its Windows-1252 character ("caf\xE9" reads "café"),
+// the code page such 8-bit names usually come from. Only what is shown is converted: the
+// strings themselves, and paths handed to the file system, keep their bytes.
+QString FromLocal(const std::string& s);
 inline std::string ToLocal(const QString& s) {
   const QByteArray bytes = s.toLocal8Bit();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -419,6 +419,28 @@ TEST_F(ExitTest, StateWrittenByExitIsReadBackByTheNextStart) {
   EXPECT_EQ(ReadBytes(StatePath()), before);
 }
 
+// A name that is not UTF-8 is shown converted by the backend; the program itself keeps its bytes:
+// in the menu's data, in the message that names it missing, and in the state file.
+TEST_F(ExitTest, ANameThatIsNotUtf8KeepsItsBytesThroughTheRun) {
+  const std::string cafe = Media("caf\xE9.wav");
+  const std::string gone = MissingMedia("gar\xE7on.mp3");
+  WriteState({gone, cafe, gone});
+  const std::string before = ReadBytes(StatePath());
+  StartUp();
+  EndSplash();
+  OpenMenu();
+  EXPECT_EQ(Main().SongItem(0)->Caption, "&1. caf\xE9.wav");
+  EXPECT_EQ(Main().mnuCurrSong.Caption, "gar\xE7on.mp3");
+  ASSERT_EQ(Main().SongIndex, 1);        // the refresh found the current song in slot 1
+  Main().trayNext.LeftButtonReleased();  // slot 0: plays
+  EXPECT_EQ(Device().path, cafe);
+  Main().trayNext.LeftButtonReleased();  // slot 1: gone
+  ASSERT_EQ(backend.messages.size(), 1u);
+  EXPECT_EQ(backend.messages[0].text, gone);
+  ChooseMenuItem(Main().mnuExit);  // CurrSong is the missing song again
+  EXPECT_EQ(ReadBytes(StatePath()), before);
+}
+
 TEST_F(ExitTest, EmptyStateIsOneEmptyLine) {
   StartUp();
   ChooseMenuItem(Main().mnuExit);
