@@ -10,7 +10,8 @@
 #   cmake --build build                       # Brellow, the tone probe, the media maker, the watcher
 #   bash bench/peers.sh [BUILD_DIR]           # prints markdown tables; takes about 20 minutes
 #
-# BRELLOW (BUILD_DIR/app/Brellow) names another build of the program, to compare two; ROUNDS (3),
+# BRELLOW (BUILD_DIR/app/Brellow) names another build of the program; BASELINE names an older
+# build to measure beside it as one more player, in the same rounds and world. ROUNDS (3),
 # PLAY_S (10 seconds measured), WARM_S (3 seconds before measuring), NEXTS (Next releases per
 # round, 4), CHANGES (song changes of the memory run, 500; 0 skips it) and KINDS (mp3 mid wav
 # mod mpg) tune the run. Never run by the tests.
@@ -31,9 +32,10 @@ cat >"$script" <<'WORLD'
 source "$PEERS_HERE/../tests/desktop/lib.sh" "$@"
 BUILD=$PEERS_BUILD
 BRELLOW=$PEERS_BRELLOW
+BASE=$PEERS_BASE
 RES=$PEERS_OUT/results   # kind player round rss_kib cpu_ticks rms_db
-START=$PEERS_OUT/startup # round map_ms drawn_ms docked_ms
-NEXTT=$PEERS_OUT/next    # round ms
+START=$PEERS_OUT/startup # build round map_ms drawn_ms docked_ms
+NEXTT=$PEERS_OUT/next    # build round ms
 HZ=$(getconf CLK_TCK)
 
 start_world
@@ -81,23 +83,31 @@ stop_pid() {
   wait_tone silence 5 || log "the sink is not silent after $1 ended"
 }
 
-# launch_brellow SONG: through the start-up watcher; sets PID and appends the start-up figures.
-launch_brellow() {
-  rm -f "$DESK_APP/Brellow.dat"
-  [ -n "$1" ] && write_state "$1" "$1"
-  cp "$BRELLOW" "$DESK_APP/Brellow"
+binary() { [ "$1" = brellow-base ] && echo "$BASE" || echo "$BRELLOW"; }
+
+# launch BUILD: that build of the program (brellow or brellow-base) through the start-up watcher,
+# with the state file as it is; sets PID and appends the start-up figures.
+launch() {
+  cp "$(binary "$1")" "$DESK_APP/Brellow"
   local w=$DESK_TMP/watch.out
   (cd "$DESK_TMP" && exec "$BUILD/bench/brellow_startup_watch" 400 300 5 10000 -- \
     "$DESK_APP/Brellow" >"$w" 2>"$DESK_TMP/brellow.err")
   PID=$(awk '/^pid/ {print $2}' "$w")
   DESK_PID=$PID
-  echo "$ROUND $(awk '/^map/ {m=$2} /^drawn/ {d=$2} /^docked/ {k=$2} END {print m, d, k}' "$w")" >>"$START"
+  echo "$1 $ROUND $(awk '/^map/ {m=$2} /^drawn/ {d=$2} /^docked/ {k=$2} END {print m, d, k}' "$w")" >>"$START"
+}
+
+# launch_song BUILD SONG: the same, remembering SONG (none when empty) as the current song.
+launch_song() {
+  rm -f "$DESK_APP/Brellow.dat"
+  [ -n "$2" ] && write_state "$2" "$2"
+  launch "$1"
 }
 
 measure() {  # measure KIND PLAYER FILE
   local kind=$1 player=$2 file=$3 t0 t1
   case $player in
-    brellow) launch_brellow "$file" ;;  # returns with the icons docked, as the song starts
+    brellow*) launch_song "$player" "$file" ;;  # returns with the icons docked, as the song starts
     gst-play) gst-play-1.0 --no-interactive -q "$file" >/dev/null 2>&1 & PID=$! ;;
     gst-play-mpg123)
       GST_PLUGIN_FEATURE_RANK=mpg123audiodec:MAX gst-play-1.0 --no-interactive -q "$file" \
@@ -123,14 +133,9 @@ measure() {  # measure KIND PLAYER FILE
 # The recording's length when the button goes up marks the release in the recording's own time,
 # the first 20 ms slice dominated by the next song's tone marks its sound; both lag real time by
 # the same recording latency, so their distance is the delay, to within about 10 ms.
-next_round() {
-  : >"$DESK_APP/Brellow.dat"
-  printf '%s\r\n' "$M/tone.wav" "$M/tone.wav" "$M/next.wav" >"$DESK_APP/Brellow.dat"
-  cp "$BRELLOW" "$DESK_APP/Brellow"
-  (cd "$DESK_TMP" && exec "$BUILD/bench/brellow_startup_watch" 400 300 5 10000 -- \
-    "$DESK_APP/Brellow" >"$DESK_TMP/watch.out" 2>"$DESK_TMP/brellow.err")
-  PID=$(awk '/^pid/ {print $2}' "$DESK_TMP/watch.out")
-  DESK_PID=$PID
+next_round() {  # next_round BUILD
+  write_state "$M/tone.wav" "$M/tone.wav" "$M/next.wav"
+  launch "$1"
   wait_tone 440 10 || { log "the first song never sounded"; stop_pid "$PID"; return; }
   local tones=(660 440) i xy mark at want
   for i in $(seq "$NEXTS"); do
@@ -145,7 +150,7 @@ next_round() {
     xdotool mouseup 1
     wait_tone "$want" 10 || { log "Next did not bring $want"; continue; }
     at=$(onset "$mark" "$want")
-    [ -n "$at" ] && echo "$ROUND $at" >>"$NEXTT"
+    [ -n "$at" ] && echo "$1 $ROUND $at" >>"$NEXTT"
     log "Next -> $want after ${at:-?} ms"
     sleep 1
   done
@@ -169,16 +174,12 @@ onset() {  # onset BYTES TONE: ms from that point of the recording to the first 
 }
 
 # ----- memory over many song changes --------------------------------------------------------------
-changes_run() {
+changes_run() {  # changes_run BUILD
   local exts=(wav mid mp3 mod avi mpeg mpg rmi mp2) i
   : >"$DESK_APP/Brellow.dat"
   printf '%s\r\n' "$M/sample.wav" >>"$DESK_APP/Brellow.dat"
   for i in "${exts[@]}"; do printf '%s\r\n' "$M/sample.$i" >>"$DESK_APP/Brellow.dat"; done
-  cp "$BRELLOW" "$DESK_APP/Brellow"
-  (cd "$DESK_TMP" && exec "$BUILD/bench/brellow_startup_watch" 400 300 5 10000 -- \
-    "$DESK_APP/Brellow" >"$DESK_TMP/watch.out" 2>"$DESK_TMP/brellow.err")
-  PID=$(awk '/^pid/ {print $2}' "$DESK_TMP/watch.out")
-  DESK_PID=$PID
+  launch "$1"
   sleep 1
   local xy after10=0
   xy=$(icon_center "$ICON_NEXT")
@@ -190,30 +191,34 @@ changes_run() {
     [ "$i" -eq 10 ] && after10=$(awk '/VmRSS/ {print $2}' "/proc/$PID/status")
   done
   sleep 1
-  echo "$after10 $(awk '/VmRSS/ {print $2}' "/proc/$PID/status") $(hwm "$PID")" >"$PEERS_OUT/changes"
-  alive "$PID" || echo "the program ended during the song changes" >>"$PEERS_OUT/changes"
+  echo "$1 $after10 $(awk '/VmRSS/ {print $2}' "/proc/$PID/status") $(hwm "$PID")" >>"$PEERS_OUT/changes"
+  alive "$PID" || echo "$1 ended during the song changes" >>"$PEERS_OUT/ended"
   stop_pid "$PID"
   DESK_PID=""
 }
 
 # ----- the rounds ---------------------------------------------------------------------------------
+BUILDS=brellow
+[ -n "$BASE" ] && BUILDS="brellow brellow-base"
 echo "load before: $(uptime)" >"$PEERS_OUT/load"
 for ROUND in $(seq "$ROUNDS"); do
   log "round $ROUND"
-  measure idle brellow ""
+  for b in $BUILDS; do measure idle "$b" ""; done
   for kind in $KINDS; do
     f=$M/tone.$kind
-    players="brellow gst-play mpv audacious"
-    [ "$kind" = mp3 ] && players="brellow gst-play-mpg123 gst-play mpv audacious"
+    players="$BUILDS gst-play mpv audacious"
+    [ "$kind" = mp3 ] && players="$BUILDS gst-play-mpg123 gst-play mpv audacious"
     for p in $players; do measure "$kind" "$p" "$f"; done
   done
-  next_round
+  for b in $BUILDS; do next_round "$b"; done
 done
-[ "$CHANGES" -gt 0 ] && changes_run
+if [ "$CHANGES" -gt 0 ]; then
+  for b in $BUILDS; do changes_run "$b"; done
+fi
 echo "load after: $(uptime)" >>"$PEERS_OUT/load"
 WORLD
 
-PEERS_HERE=$here PEERS_BUILD=$build PEERS_BRELLOW=${BRELLOW:-$build/app/Brellow} PEERS_OUT=$out ROUNDS=${ROUNDS:-3} PLAY_S=${PLAY_S:-10} \
+PEERS_HERE=$here PEERS_BUILD=$build PEERS_BRELLOW=${BRELLOW:-$build/app/Brellow} PEERS_BASE=${BASELINE:-} PEERS_OUT=$out ROUNDS=${ROUNDS:-3} PLAY_S=${PLAY_S:-10} \
   WARM_S=${WARM_S:-3} NEXTS=${NEXTS:-4} CHANGES=${CHANGES:-500} KINDS=${KINDS-mp3 mid wav mod mpg} \
   bash "$script" "$build/app/Brellow" "$out/art" "$build/tests/desktop/brellow_tone_probe" \
   >"$out/world.log" 2>&1 || { echo "peers: the run failed; see $out/world.log" >&2; tail -20 "$out/world.log" >&2; }
@@ -249,30 +254,35 @@ awk -v play="${PLAY_S:-10}" -v hz="$(getconf CLK_TCK)" '
       k = order[i]; split(k, kp, SUBSEP)
       mine = kp[1] SUBSEP "brellow"
       ratio = (kp[2] == "brellow" || r[k] <= 0 || !(mine in r)) ? "—" : sprintf("%.2f", r[mine] / r[k])
-      printf "| %s | %s | %s | %s | %s | %s |\n", kp[1], kp[2] == "brellow" ? "**Brellow**" : kp[2],
+      name = kp[2] == "brellow" ? "**Brellow**" : kp[2] == "brellow-base" ? "Brellow, baseline" : kp[2]
+      printf "| %s | %s | %s | %s | %s | %s |\n", kp[1], name,
         r[k] < 0 ? "ended early" : sprintf("%.1f", r[k]), r[k] < 0 ? "—" : sprintf("%.2f", c[k]),
         l[k] < 0.001 ? "silent" : sprintf("%.3f", l[k]), ratio
     }
   }' "$out/results" 2>/dev/null
 
-stats() {  # stats COLUMN FILE: "min median" of a column
-  awk -v c="$1" '$c != "-" && $c != "" {print $c}' "$2" 2>/dev/null | sort -n | awk '
+stats() {  # stats BUILD COLUMN FILE: "min | median | samples" of a column of that build's rows
+  awk -v b="$1" -v c="$2" '$1 == b && $c != "-" && $c != "" {print $c}' "$3" 2>/dev/null | sort -n | awk '
     {a[NR] = $1} END {if (!NR) {print "— | — | 0"; exit}
       m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
       printf "%.0f | %.0f | %d\n", a[1], m, NR}'
 }
-echo
-echo "| Brellow | min ms | median ms | samples |"
-echo "|---|---|---|---|"
-echo "| exec to splash mapped | $(stats 2 "$out/startup") |"
-echo "| exec to splash drawn | $(stats 3 "$out/startup") |"
-echo "| exec to five icons docked | $(stats 4 "$out/startup") |"
-echo "| Next release to the new tone at the sink | $(stats 2 "$out/next") |"
-if [ -s "$out/changes" ]; then
-  read -r ten last peak _ <"$out/changes"
+for b in brellow brellow-base; do
+  grep -q "^$b " "$out/startup" 2>/dev/null || continue
   echo
-  echo "Song changes over all nine kinds: RSS $((ten / 1024)) MiB after 10, $((last / 1024)) MiB after ${CHANGES:-500}" \
-    "($(awk -v a="$last" -v b="$ten" 'BEGIN {printf "%.2f", b ? a / b : 0}')×), peak $((peak / 1024)) MiB."
-  sed -n '2,$p' "$out/changes"
+  [ "$b" = brellow ] && echo "| Brellow | min ms | median ms | samples |" || echo "| Brellow, baseline | min ms | median ms | samples |"
+  echo "|---|---|---|---|"
+  echo "| exec to splash mapped | $(stats $b 3 "$out/startup") |"
+  echo "| exec to splash drawn | $(stats $b 4 "$out/startup") |"
+  echo "| exec to five icons docked | $(stats $b 5 "$out/startup") |"
+  echo "| Next release to the new tone at the sink | $(stats $b 3 "$out/next") |"
+done
+if [ -s "$out/changes" ]; then
+  echo
+  while read -r b ten last peak; do
+    echo "Song changes over all nine kinds ($b): RSS $((ten / 1024)) MiB after 10, $((last / 1024)) MiB" \
+      "after ${CHANGES:-500} ($(awk -v a="$last" -v t="$ten" 'BEGIN {printf "%.2f", t ? a / t : 0}')×), peak $((peak / 1024)) MiB."
+  done <"$out/changes"
+  cat "$out/ended" 2>/dev/null
 fi
 [ -n "${KEEP:-}" ] && echo "kept $out" || rm -rf "$out"
