@@ -1,10 +1,6 @@
 #include "core/Paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
+#include "core/FileSystem.h"
 
 namespace brellow {
 
@@ -85,19 +81,12 @@ std::string PlaylistFolder(std::string_view playlistPath, PathStyle style) {
 bool FileExists(const std::string& path) {
   // A path with a NUL byte cannot name a file; the C call would see only its first part.
   if (path.empty() || path.find('\0') != std::string::npos) return false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return S_ISREG(st.st_mode);
+  FileInfo info;
+  return HostFileSystem().PathInfo(path, true, info) == 0 && info.kind == FileKind::Regular;
 }
 
 std::string ExecutablePath() {
-  std::vector<char> buf(256);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), buf.data() + n);
-    buf.resize(buf.size() * 2);  // possibly truncated: try again with more room
-  }
+  return HostFileSystem().ExecutablePath();
 }
 
 std::string ExecutableFolder() {

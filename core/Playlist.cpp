@@ -36,7 +36,6 @@ bool CanAddSong(const TPlayerState& s) {
 }
 
 bool IsStorablePath(const std::string& path) {
-  constexpr char EndOfFileMark = 26;
   return path.find_first_of("\r\n") == std::string::npos &&
          (path.empty() || path.front() != EndOfFileMark);
 }

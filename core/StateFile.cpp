@@ -27,6 +27,9 @@ std::string NextLineOrEmpty() {
 }  // namespace
 
 void ReadStateFile(const std::string& path, TPlayerState& state) {
+  // Read once per run, at start: a save that a crash cut short in the last run leaves nothing
+  // behind beyond this point, even when the program is never ended by Exit again.
+  RemoveSaveLeftovers(path);
   if (!FileExists(path)) return;
   ReadStart(path);
   std::string line = NextLineOrEmpty();

@@ -11,7 +11,8 @@ inline constexpr const char* StateFileName = "Brellow.dat";
 
 // Reads the file into the state when it is an existing regular file; otherwise leaves the state
 // as it is. Sets the flags it finds, CurrSong, and the playlist from slot 0; takes at most
-// MaxSongs playlist lines and does not read the rest. Raises EInOutError.
+// MaxSongs playlist lines and does not read the rest. Raises EInOutError. First removes what an
+// interrupted save of the file left beside it.
 void ReadStateFile(const std::string& path, TPlayerState& state);
 // Writes the state (atomically, through the line files). A path that IsStorablePath refuses
 // would break the line structure: it is written as no current song, or left out of the

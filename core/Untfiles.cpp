@@ -1,17 +1,12 @@
 #include "core/Untfiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <vector>
+#include <random>
+#include <string_view>
 
 #include "core/Paths.h"
 
@@ -79,112 +74,70 @@ const ErrnoCode* FindErrno(int err) {
   throw EInOutError(code, InOutErrorMessage(code));
 }
 
-// ---- The shared file -------------------------------------------------------------------------
+// ---- The line file ---------------------------------------------------------------------------
 
-// Reads and writes go through the kernel in chunks this size, so a long line costs a few
-// system calls, not one per byte.
+// Reads and writes go through the host in chunks this size, so a long line costs a few calls,
+// not one per byte.
 constexpr std::size_t ChunkSize = 64 * 1024;
 constexpr char LineEndCR = '\r';
 constexpr char LineEndLF = '\n';
-constexpr char EndOfFileMark = 26;
+// A chain of symbolic links longer than this is taken for a loop, as the host does.
+constexpr int MaxLinkHops = 40;
+// Temporary names: "." + the target's name (cut to keep within one path component) + "." + this
+// many letters or digits + ".tmp". The sweep removes only names of exactly this shape.
+constexpr std::size_t TempBaseLength = 200;
+constexpr std::size_t TempTagLength = 8;
+constexpr std::string_view TempTagLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view TempSuffix = ".tmp";
+// Permission bits of a new file before the umask; an existing file's bits are copied instead.
+constexpr unsigned NewFilePermissions = 0644;
 
-enum class Mode { Closed, Input, Output };
-
-struct LineFile {
-  Mode mode = Mode::Closed;
-  int fd = -1;  // Invariant: >= 0 exactly while mode is not Closed.
-
-  // Input. Invariant: in[pos, end) holds the bytes read from fd and not yet handed out.
-  std::vector<char> in;
-  std::size_t pos = 0;
-  std::size_t end = 0;
-  bool ended = false;  // end of file or a byte 26 at the start of a line was met
-
-  // Output: bytes go to a temporary file beside the target, which MyClose renames over it.
-  std::string target;
-  std::string tempName;  // Invariant: non-empty exactly while the temporary file exists.
-  std::string out;       // buffered bytes not yet written to fd
-};
-
-LineFile f;
-
-// Closes what is open and removes an unfinished temporary file: the target stays as it was.
-void Release() {
-  if (f.fd >= 0) ::close(f.fd);
-  if (!f.tempName.empty()) ::unlink(f.tempName.c_str());
-  f = LineFile{};
+std::string TempPrefix(const std::string& base) {
+  return "." + base.substr(0, TempBaseLength) + ".";
 }
 
-// Every failure of a host call on the open file ends its use: f is closed, nothing is left
-// half-written on disk, and the error goes to the caller.
-[[noreturn]] void Fail(int err) {
-  Release();
-  RaiseInOutError(err);
-}
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int InjectedFault(const std::function<int()>& hook) {
-  return hook ? hook() : 0;
-}
-
-// Refills the input buffer; false at the end of the file.
-bool Fill() {
-  if (const int err = InjectedFault(TestFaults().beforeRead)) Fail(err);
-  ssize_t n;
-  do {
-    n = ::read(f.fd, f.in.data(), f.in.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) Fail(errno);
-  f.pos = 0;
-  f.end = static_cast<std::size_t>(n);
-  return n > 0;
-}
-
-void FlushOut() {
-  std::size_t done = 0;
-  while (done < f.out.size()) {
-    if (const int err = InjectedFault(TestFaults().beforeWrite)) Fail(err);
-    const ssize_t n = ::write(f.fd, f.out.data() + done, f.out.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
+// A name for the temporary file that no one else is likely to pick; CreateNew settles the rest.
+std::string TemporaryName(const std::string& folder, const std::string& base) {
+  static std::mt19937_64 random{
+      std::random_device{}() ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::string tag;
+  for (std::size_t i = 0; i < TempTagLength; ++i) {
+    tag += TempTagLetters[random() % TempTagLetters.size()];
   }
-  f.out.clear();
+  return folder + TempPrefix(base) + tag + std::string(TempSuffix);
 }
 
-// A name for the temporary file that no one else is likely to pick; O_EXCL settles the rest.
-std::string TemporaryName(const std::string& folder, const std::string& base, unsigned attempt) {
-  static std::uint64_t counter = 0;
-  std::uint64_t v =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL) ^
-      attempt;
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix += "abcdefghijklmnopqrstuvwxyz0123456789"[v % 36];
-    v /= 36;
+// True only for a name TemporaryName could have given for this base.
+bool IsOurTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = TempPrefix(base);
+  if (name.size() != prefix.size() + TempTagLength + TempSuffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(name.size() - TempSuffix.size(), TempSuffix.size(), TempSuffix) != 0) {
+    return false;
   }
-  // Keep the name within the host's limit of one path component even for a long target name.
-  return folder + "." + base.substr(0, 200) + "." + suffix + ".tmp";
+  const std::string_view tag = std::string_view(name).substr(prefix.size(), TempTagLength);
+  return tag.find_first_not_of(TempTagLetters) == std::string_view::npos;
 }
 
-// The file a save really replaces: a link is followed so that the link itself survives.
-std::string ResolveTarget(const std::string& name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-    if (real) return real.get();
+// The name a save really writes: links are followed, also to a file that does not exist yet, so
+// that the link itself survives. exists tells whether that name holds anything.
+std::string ResolveTarget(FileSystem& fs, const std::string& name, bool& exists, FileInfo& info) {
+  std::string current = name;
+  for (int hops = 0;; ++hops) {
+    const int err = fs.PathInfo(current, false, info);
+    exists = err == 0;
+    if (err == ENOENT) return current;
+    if (err != 0) RaiseInOutError(err);
+    if (info.kind != FileKind::Link) return current;
+    if (hops == MaxLinkHops) RaiseInOutError(ELOOP);
+    std::string link;
+    if (const int linkErr = fs.ReadLink(current, link)) RaiseInOutError(linkErr);
+    // A relative link is read from the link's own folder.
+    current = !link.empty() && link.front() == '/'
+                  ? link
+                  : ExtractFilePath(current, PathStyle::Posix) + link;
   }
-  return name;
 }
 
 // Throws for a name that the host cannot take at all, before anything touches the disk.
@@ -218,97 +171,186 @@ void RaiseInOutError(int err) {
   throw InOutErrorFromErrno(err);
 }
 
-void ReadStart(const std::string& FileName) {
-  Release();  // a file left open by a failed user is abandoned, never written out
-  CheckName(FileName);
-  // O_NONBLOCK: opening a FIFO without a writer, or a device, must not hang the program.
-  const int fd = OpenRetrying(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) RaiseInOutError(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    RaiseInOutError(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    RaiseInOutError(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
-  }
-  f.mode = Mode::Input;
-  f.fd = fd;
-  f.in.resize(ChunkSize);
+// ---- LineFile ----------------------------------------------------------------------------------
+
+void LineFile::UseFileSystem(FileSystem& fs) {
+  Release();
+  fs_ = &fs;
 }
 
-void WriteStart(const std::string& FileName) {
+// Closes what is open and removes an unfinished temporary file: the target stays as it was. A
+// temporary file that cannot be removed now is left to the next save's sweep.
+void LineFile::Release() {
+  (void)file_.Close();  // nothing written through it is kept, so its error changes nothing
+  if (!tempName_.empty()) (void)fs_->Remove(tempName_);
+  mode_ = Mode::Closed;
+  in_ = {};
+  pos_ = end_ = 0;
+  ended_ = false;
+  target_.clear();
+  tempName_.clear();
+  inPlace_ = false;
+  out_ = {};
+}
+
+// Every failure of a host call on the open file ends its use: the file is closed, nothing is left
+// half-written beside the target, and the error goes to the caller.
+void LineFile::Fail(int err) {
+  Release();
+  RaiseInOutError(err);
+}
+
+// Refills the input buffer; false at the end of the file.
+bool LineFile::Fill() {
+  std::size_t got = 0;
+  if (const int err = fs_->Read(file_.Get(), in_.data(), in_.size(), got)) Fail(err);
+  pos_ = 0;
+  end_ = got;
+  return got > 0;
+}
+
+void LineFile::FlushOut() {
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    std::size_t written = 0;
+    if (const int err = fs_->Write(file_.Get(), out_.data() + done, out_.size() - done, written)) {
+      Fail(err);
+    }
+    if (written == 0) Fail(ENOSPC);  // a write that takes nothing would loop for ever
+    done += written;
+  }
+  out_.clear();
+}
+
+// Removes temporary files of ours beside the target that a crash, or a failed clean-up, left
+// behind. Only our own: the exact name shape, a regular file (never a link, folder or FIFO) and
+// owned by the running user. Anything that does not go is left for the next save.
+void LineFile::SweepLeftovers(const std::string& folder, const std::string& base) {
+  std::vector<std::string> names;
+  if (fs_->ListFolder(folder.empty() ? "." : folder, names) != 0) return;
+  const unsigned user = fs_->CurrentUser();
+  for (const std::string& name : names) {
+    if (!IsOurTemporaryName(name, base)) continue;
+    const std::string path = folder + name;
+    FileInfo info;
+    if (fs_->PathInfo(path, false, info) != 0) continue;
+    if (info.kind != FileKind::Regular || info.owner != user) continue;
+    (void)fs_->Remove(path);  // a leftover that stays is harmless and tried again next time
+  }
+}
+
+// The folder takes no new file, but the target may be written: write it in place. It is opened
+// now, so a refusal still changes nothing, and emptied only in MyClose.
+void LineFile::StartInPlace(const std::string& target) {
+  FileHandle file = NoFile;
+  if (const int err = fs_->OpenForWriting(target, file)) RaiseInOutError(err);
+  mode_ = Mode::Output;
+  file_ = UniqueFile(*fs_, file);
+  target_ = target;
+  inPlace_ = true;
+}
+
+void LineFile::RemoveSaveLeftovers(const std::string& FileName) {
+  try {
+    CheckName(FileName);
+    bool exists = false;
+    FileInfo info;
+    const std::string target = ResolveTarget(*fs_, FileName, exists, info);
+    SweepLeftovers(ExtractFilePath(target, PathStyle::Posix),
+                   ExtractFileName(target, PathStyle::Posix));
+  } catch (const EInOutError&) {
+    // A name that cannot be saved to has had no temporary file of ours beside it.
+  }
+}
+
+void LineFile::ReadStart(const std::string& FileName) {
+  Release();  // a file left open by a failed user is abandoned, never written out
+  CheckName(FileName);
+  FileHandle file = NoFile;
+  if (const int err = fs_->OpenForReading(FileName, file)) RaiseInOutError(err);
+  UniqueFile owned(*fs_, file);
+  FileInfo info;
+  if (const int err = fs_->Info(file, info)) RaiseInOutError(err);
+  if (info.kind != FileKind::Regular) {
+    RaiseInOutError(info.kind == FileKind::Folder ? EISDIR : EACCES);
+  }
+  mode_ = Mode::Input;
+  file_ = std::move(owned);
+  in_.resize(ChunkSize);
+}
+
+void LineFile::WriteStart(const std::string& FileName) {
   Release();
   CheckName(FileName);
-  const std::string target = ResolveTarget(FileName);
-
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) RaiseInOutError(errno);
+  bool exists = false;
+  FileInfo info;
+  const std::string target = ResolveTarget(*fs_, FileName, exists, info);
   if (exists) {
-    if (S_ISDIR(st.st_mode)) RaiseInOutError(EISDIR);
+    if (info.kind == FileKind::Folder) RaiseInOutError(EISDIR);
     // Never replace a FIFO, device or socket by a plain file.
-    if (!S_ISREG(st.st_mode)) RaiseInOutError(EACCES);
+    if (info.kind != FileKind::Regular) RaiseInOutError(EACCES);
     // A file the user may not write stays as it is, as it would with an in-place write.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseInOutError(errno);
+    if (const int err = fs_->MayWrite(target)) RaiseInOutError(err);
   }
 
   const std::string folder = ExtractFilePath(target, PathStyle::Posix);
   const std::string base = ExtractFileName(target, PathStyle::Posix);
+  SweepLeftovers(folder, base);
+
   std::string temp;
-  int fd = -1;
-  for (unsigned attempt = 0; fd < 0; ++attempt) {
-    temp = TemporaryName(folder, base, attempt);
-    // 0644 before the umask for a new file; an existing file's bits are copied below.
-    fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) RaiseInOutError(errno);
+  FileHandle file = NoFile;
+  for (unsigned attempt = 0;; ++attempt) {
+    temp = TemporaryName(folder, base);
+    const int err = fs_->CreateNew(temp, NewFilePermissions, file);
+    if (err == 0) break;
+    if (exists && (err == EACCES || err == EPERM)) return StartInPlace(target);
+    if (err != EEXIST || attempt >= 100) RaiseInOutError(err);
   }
-  f.mode = Mode::Output;
-  f.fd = fd;
-  f.tempName = temp;
-  f.target = target;
+  mode_ = Mode::Output;
+  file_ = UniqueFile(*fs_, file);
+  tempName_ = temp;
+  target_ = target;
   if (exists) {
-    if (::fchmod(fd, st.st_mode & 07777) != 0) Fail(errno);
+    if (const int err = fs_->SetPermissions(file, info.permissions)) Fail(err);
     // Keeping the owner works only with the right to do so; the bits above matter more.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    }
+    (void)fs_->SetOwner(file, info.owner, info.group);
   }
 }
 
-bool Reading(std::string& Line) {
-  if (f.mode != Mode::Input) RaiseCode(CodeNotOpenForInput);
-  if (f.ended) return false;
-  if (f.pos == f.end && !Fill()) {
-    f.ended = true;
+bool LineFile::Reading(std::string& Line) {
+  if (mode_ != Mode::Input) RaiseCode(CodeNotOpenForInput);
+  if (ended_) return false;
+  if (pos_ == end_ && !Fill()) {
+    ended_ = true;
     return false;
   }
-  if (f.in[f.pos] == EndOfFileMark) {
-    f.ended = true;  // bytes after it are never read
+  if (in_[pos_] == EndOfFileMark) {
+    ended_ = true;  // bytes after it are never read
     return false;
   }
 
   std::string line;
   for (;;) {
-    if (f.pos == f.end && !Fill()) {
-      f.ended = true;  // a last line without a line end
+    if (pos_ == end_ && !Fill()) {
+      ended_ = true;  // a last line without a line end
       break;
     }
-    std::size_t hit = f.pos;
-    while (hit < f.end && f.in[hit] != LineEndLF && f.in[hit] != LineEndCR) ++hit;
-    line.append(f.in.data() + f.pos, hit - f.pos);
-    f.pos = hit;
-    if (hit == f.end) continue;
-    ++f.pos;
-    if (f.in[hit] == LineEndLF) break;
+    std::size_t hit = pos_;
+    while (hit < end_ && in_[hit] != LineEndLF && in_[hit] != LineEndCR) ++hit;
+    // Past the bound the bytes are skipped, never kept: the line costs at most MaxLineLength.
+    const std::size_t keep = std::min(hit - pos_, MaxLineLength - line.size());
+    line.append(in_.data() + pos_, keep);
+    pos_ = hit;
+    if (hit == end_) continue;
+    ++pos_;
+    if (in_[hit] == LineEndLF) break;
     // A CR ends the line only together with the LF after it; alone it is dropped.
-    if (f.pos == f.end && !Fill()) {
-      f.ended = true;
+    if (pos_ == end_ && !Fill()) {
+      ended_ = true;
       break;
     }
-    if (f.in[f.pos] == LineEndLF) {
-      ++f.pos;
+    if (in_[pos_] == LineEndLF) {
+      ++pos_;
       break;
     }
   }
@@ -316,47 +358,71 @@ bool Reading(std::string& Line) {
   return true;
 }
 
-void Writing(const std::string& Line) {
-  if (f.mode != Mode::Output) RaiseCode(CodeNotOpenForOutput);
-  f.out.append(Line);
-  f.out.push_back(LineEndCR);
-  f.out.push_back(LineEndLF);
-  if (f.out.size() >= ChunkSize) FlushOut();
+void LineFile::Writing(const std::string& Line) {
+  if (mode_ != Mode::Output) RaiseCode(CodeNotOpenForOutput);
+  out_.append(Line);
+  out_.push_back(LineEndCR);
+  out_.push_back(LineEndLF);
+  // In place, the target is emptied only once every line is known.
+  if (!inPlace_ && out_.size() >= ChunkSize) FlushOut();
 }
 
-void MyClose() {
-  if (f.mode == Mode::Closed) RaiseCode(CodeCloseWhenClosed);
-  if (f.mode == Mode::Input) {
+void LineFile::MyClose() {
+  if (mode_ == Mode::Closed) RaiseCode(CodeCloseWhenClosed);
+  if (mode_ == Mode::Input) {
     Release();  // nothing was written, so a failing close loses nothing
     return;
   }
 
-  FlushOut();
-  if (const int err = InjectedFault(TestFaults().beforeSync)) Fail(err);
-  if (::fsync(f.fd) != 0) Fail(errno);
-  const int fd = f.fd;
-  f.fd = -1;  // the descriptor is gone after close, whether or not close reports an error
-  if (::close(fd) != 0) Fail(errno);
-  if (const int err = InjectedFault(TestFaults().beforeRename)) Fail(err);
-  if (::rename(f.tempName.c_str(), f.target.c_str()) != 0) Fail(errno);
-  f.tempName.clear();
-
-  // Make the rename itself durable. The new file is in place by now, so a folder that cannot
-  // be synced is no reason to report the save as failed.
-  const std::string folder = ExtractFilePath(f.target, PathStyle::Posix);
-  const int dir =
-      OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    if (::fsync(dir) != 0) {
-    }
-    ::close(dir);
+  if (inPlace_) {
+    if (const int err = fs_->Truncate(file_.Get())) Fail(err);
   }
+  FlushOut();
+  if (const int err = fs_->Sync(file_.Get())) Fail(err);
+  if (const int err = file_.Close()) Fail(err);
+  if (inPlace_) {
+    Release();
+    return;
+  }
+  if (const int err = fs_->Rename(tempName_, target_)) Fail(err);
+  tempName_.clear();
+
+  // Make the rename itself durable. The new file is in place by now, so a folder that cannot be
+  // synced is no reason to report the save as failed.
+  const std::string folder = ExtractFilePath(target_, PathStyle::Posix);
+  (void)fs_->SyncFolder(folder.empty() ? "." : folder);
   Release();
 }
 
-LineFileFaults& TestFaults() {
-  static LineFileFaults faults;
-  return faults;
+// ---- The shared file and its five operations ----------------------------------------------------
+
+LineFile& SharedLineFile() {
+  static LineFile f;
+  return f;
+}
+
+void ReadStart(const std::string& FileName) {
+  SharedLineFile().ReadStart(FileName);
+}
+
+void WriteStart(const std::string& FileName) {
+  SharedLineFile().WriteStart(FileName);
+}
+
+bool Reading(std::string& Line) {
+  return SharedLineFile().Reading(Line);
+}
+
+void Writing(const std::string& Line) {
+  SharedLineFile().Writing(Line);
+}
+
+void MyClose() {
+  SharedLineFile().MyClose();
+}
+
+void RemoveSaveLeftovers(const std::string& FileName) {
+  SharedLineFile().RemoveSaveLeftovers(FileName);
 }
 
 }  // namespace brellow

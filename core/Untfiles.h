@@ -1,13 +1,26 @@
 #pragma once
 // Line files: one shared text file, read or written a line at a time.
 // Lines end in CR LF when written; LF and CR LF end a line when read, a lone CR is dropped, a
-// byte 26 at the start of a line ends the file, and a last line without a line end counts.
-// Writing is atomic: WriteStart writes to a temporary file beside the target and MyClose flushes,
+// byte 26 at the start of a line ends the file, and a last line without a line end counts. A line
+// longer than MaxLineLength is cut there and the rest of it skipped, so no file, however long its
+// lines, can make reading slow or exhaust memory.
+//
+// Saving replaces the target in one step wherever its folder takes a new file: WriteStart writes
+// to a temporary file ".<name>.<8 letters or digits>.tmp" beside the target, and MyClose flushes,
 // syncs and renames it over the target, so a failure at any point leaves the previous file
-// byte-identical and no temporary file behind.
-#include <functional>
+// byte-identical. Every save first removes such temporary files of ours that a crash or a failed
+// clean-up left beside the same target, so none outlives the next save.
+// Where the folder refuses a new file but the target itself is writable, the save writes the
+// target in place at MyClose (empty, write, sync): the only way to save there at all, without
+// the old-or-new promise.
+// Links: a symbolic link is followed, also when it dangles, and stays a link; the file it names
+// gets the content. A hard-linked target is replaced by a new file under its own name, so its
+// other names keep the old content (writing in place keeps hard links together).
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/FileSystem.h"
 
 namespace brellow {
 
@@ -31,29 +44,82 @@ EInOutError InOutErrorFromErrno(int err);
 // Throws InOutErrorFromErrno(err).
 [[noreturn]] void RaiseInOutError(int err);
 
-// Opens an existing regular file for reading. Never blocks: a FIFO, device or folder raises
-// code 5 without being read. On failure f stays closed.
+// A byte 26 at the start of a line marks the end of the file; nothing after it is read.
+inline constexpr char EndOfFileMark = 26;
+// The longest line Reading hands out, far above any path.
+inline constexpr std::size_t MaxLineLength = 64 * 1024;
+
+// One line file. The program shares one (SharedLineFile, behind the five functions below); a
+// test may give it a file-system double.
+class LineFile {
+ public:
+  explicit LineFile(FileSystem& fs = HostFileSystem()) : fs_(&fs) {}
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+  ~LineFile() { Release(); }
+
+  // Abandons whatever is open and goes through fs from now on.
+  void UseFileSystem(FileSystem& fs);
+
+  // Opens an existing regular file for reading. Never blocks: a FIFO, device or folder raises
+  // code 5 without being read. On failure the file stays closed.
+  void ReadStart(const std::string& FileName);
+  // Starts a save of FileName (see the top of this header); FileName itself is untouched until
+  // MyClose. A folder, FIFO or device of that name raises code 5 and changes nothing, as does a
+  // file the user may not write. Replacing an existing file keeps its permission bits.
+  void WriteStart(const std::string& FileName);
+  // False at the end of the file, leaving Line as it was; otherwise the next line without its
+  // end, cut at MaxLineLength.
+  bool Reading(std::string& Line);
+  void Writing(const std::string& Line);
+  // Reading: closes. Writing: flushes, syncs and puts the new content in place.
+  // Closed: raises code 103 (104 and 105 are Reading and Writing on a file not open for them).
+  // Any failure of a host call in these five leaves the file closed and removes the temporary
+  // file (or leaves it to the next save's sweep when even that fails).
+  void MyClose();
+
+  // Removes the temporary files of ours that an interrupted save of FileName left beside it,
+  // as every save does first. Never raises and leaves the open file alone: what cannot be
+  // removed now is tried again next time.
+  void RemoveSaveLeftovers(const std::string& FileName);
+
+ private:
+  enum class Mode { Closed, Input, Output };
+
+  void Release();
+  [[noreturn]] void Fail(int err);
+  bool Fill();
+  void FlushOut();
+  void SweepLeftovers(const std::string& folder, const std::string& base);
+  void StartInPlace(const std::string& target);
+
+  FileSystem* fs_;
+  Mode mode_ = Mode::Closed;
+  UniqueFile file_;  // Invariant: open exactly while mode_ is not Closed.
+
+  // Input. Invariant: in_[pos_, end_) holds the bytes read and not yet handed out.
+  std::vector<char> in_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;  // end of file or a byte 26 at the start of a line was met
+
+  // Output.
+  std::string target_;
+  std::string tempName_;  // Invariant: non-empty exactly while our temporary file exists.
+  bool inPlace_ = false;  // writing the target itself: every byte waits in out_ until MyClose
+  std::string out_;       // buffered bytes not yet written
+};
+
+// The one shared file of the program, f.
+LineFile& SharedLineFile();
+
+// The five operations on the shared file.
 void ReadStart(const std::string& FileName);
-// Starts a write to a temporary file beside FileName; FileName itself is untouched until
-// MyClose. A folder, FIFO or device of that name raises code 5 and changes nothing. Replacing an
-// existing file keeps its permission bits; a link is followed and survives.
 void WriteStart(const std::string& FileName);
-// False at the end of the file, leaving Line as it was; otherwise the next line without its end.
 bool Reading(std::string& Line);
 void Writing(const std::string& Line);
-// Reading: closes. Writing: flushes, syncs and renames the temporary file over the target.
-// Closed: raises code 103 (104 and 105 are Reading and Writing on a file not open for them).
-// Any failure of a host call in these five leaves f closed and removes the temporary file.
 void MyClose();
-
-// A seam for tests: each hook, when set, runs before the matching step and may return an errno
-// to make that step fail as the host would.
-struct LineFileFaults {
-  std::function<int()> beforeRead;    // each read that refills the input buffer
-  std::function<int()> beforeWrite;   // each write of buffered bytes to the temporary file
-  std::function<int()> beforeSync;    // the fsync in MyClose
-  std::function<int()> beforeRename;  // the rename over the target in MyClose
-};
-LineFileFaults& TestFaults();
+// RemoveSaveLeftovers on the shared file.
+void RemoveSaveLeftovers(const std::string& FileName);
 
 }  // namespace brellow

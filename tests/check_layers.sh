@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include crosses a layer the wrong way:
-#   core/      standard C++ and its own headers only (the operating system only in the files that
-#              implement the file-system seam);
+#   core/      standard C++ and its own headers only (the operating system only in the file that
+#              implements the file-system seam);
 #   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer;
 #   app/       no Qt, no GStreamer and no backend, except the entry point, which picks the backend;
 #              the video window does not include the main window.
@@ -9,8 +9,9 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-# Files of core/ that may include operating-system headers.
-os_seam=(core/Paths.cpp core/Untfiles.cpp)
+# Files of core/ that may include operating-system headers: the host's side of the file-system
+# seam.
+os_seam=(core/PosixFileSystem.cpp)
 
 failures=0
 fail() {

@@ -1,6 +1,7 @@
 #pragma once
-// A private temporary folder per test and byte-exact file helpers; the line-file state and the
-// fault hooks are reset after each test so one failure cannot leak into the next.
+// A private temporary folder per test and byte-exact file helpers; the shared line file goes
+// through a file-system double during each test and is closed after it, so one failure cannot
+// leak into the next.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "core/PlayerState.h"
 #include "core/Untfiles.h"
+#include "tests/core/FaultyFileSystem.h"
 
 namespace brellow::testing {
 
@@ -91,14 +93,11 @@ inline bool LineFileClosed() {
 
 class CoreFileTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    TestFaults() = LineFileFaults{};
-    try {
-      MyClose();
-    } catch (const EInOutError&) {
-    }
-  }
+  void SetUp() override { SharedLineFile().UseFileSystem(fs); }
+  // Abandons whatever a failed test left open and hands the shared file back to the host.
+  void TearDown() override { SharedLineFile().UseFileSystem(HostFileSystem()); }
   TempDir dir;
+  FaultyFileSystem fs;
 };
 
 // The playlist part of a state: the used slots in order.

@@ -9,6 +9,7 @@ namespace {
 
 using Songs = std::vector<std::string>;
 using testing::CoreFileTest;
+using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
 
@@ -69,6 +70,7 @@ TEST(PlaylistSaveNameTest, AppendsM3uOnlyWithoutExtension) {
 class PlaylistFileTest : public CoreFileTest {
  protected:
   void SetUp() override {
+    CoreFileTest::SetUp();
     ASSERT_EQ(::mkdir(dir.Path("lists").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(dir.Path("lists/sub").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(dir.Path("music").c_str(), 0755), 0);
@@ -201,7 +203,7 @@ TEST_F(PlaylistFileTest, AReadFailureKeepsTheSongsReadAndTheIndexInsideThem) {
   const Case cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {7, 1}};
   for (const Case& c : cases) {
     int reads = 0;
-    TestFaults().beforeRead = [&reads] { return ++reads > 1 ? EIO : 0; };
+    fs.Fail(FsCall::Read, [&reads] { return ++reads > 1 ? EIO : 0; });
     TPlayerState s;
     s.SongCount = 9;
     s.SongIndex = c.indexBefore;
@@ -253,9 +255,9 @@ TEST_F(PlaylistFileTest, AFailedSaveKeepsTheFileAndTheIndex) {
   AppendSong(s, dir.Path("music/song3.mp3"));
   s.SongIndex = 1;
 
-  TestFaults().beforeRename = [] { return EXDEV; };
+  fs.FailAlways(FsCall::Rename, EXDEV);
   EXPECT_THROW(WritePlaylistFile(s, saved), EInOutError);
-  TestFaults() = LineFileFaults{};
+  fs.Heal();
   EXPECT_EQ(ReadBytes(saved), "old\r\n");
   EXPECT_EQ(s.SongIndex, 1);
 

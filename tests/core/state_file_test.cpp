@@ -10,6 +10,7 @@ namespace {
 
 using Songs = std::vector<std::string>;
 using testing::CoreFileTest;
+using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
 
@@ -179,12 +180,29 @@ TEST_F(StateFileTest, FolderNamedLikeTheStateFile) {
   EXPECT_TRUE(LineFileClosed());
 }
 
+TEST_F(StateFileTest, ReadingAtStartRemovesWhatAnInterruptedSaveLeft) {
+  const std::string leftover = std::string(".") + StateFileName + ".k1ll3d00.tmp";
+  const std::string someoneElses = std::string(".") + StateFileName + ".notours.tmp.x";
+  for (const bool fileExists : {true, false}) {
+    std::filesystem::remove(path);
+    if (fileExists) WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
+    dir.Write(leftover, "Shuffle Mode\r\n/half");
+    dir.Write(someoneElses, "x");
+    TPlayerState s;
+    ReadStateFile(path, s);
+    EXPECT_EQ(s.ShuffleMode, fileExists);
+    Songs expected{someoneElses};
+    if (fileExists) expected.push_back(StateFileName);
+    EXPECT_EQ(dir.Entries(), expected) << "state file exists: " << fileExists;
+  }
+}
+
 TEST_F(StateFileTest, AFailedWriteKeepsThePreviousFile) {
   WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
   const std::string previous = ReadBytes(path);
-  TestFaults().beforeSync = [] { return ENOSPC; };
+  fs.FailAlways(FsCall::Sync, ENOSPC);
   EXPECT_THROW(WriteStateFile(path, MakeState(false, false, "/b.mp3", {})), EInOutError);
-  TestFaults() = LineFileFaults{};
+  fs.Heal();
   EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{StateFileName});
 }

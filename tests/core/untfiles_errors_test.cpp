@@ -13,6 +13,7 @@ namespace brellow {
 namespace {
 
 using testing::CoreFileTest;
+using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
 using testing::ReadLines;
@@ -185,48 +186,94 @@ TEST_F(LineFileErrorTest, TargetUnchangedUntilClose) {
 }
 
 TEST_F(LineFileErrorTest, InjectedFailuresKeepThePreviousFile) {
+  struct Fault {
+    FsCall call;
+    int err;
+  };
   struct Case {
     const char* name;
-    std::function<int()> LineFileFaults::*hook;
-    int err;
+    std::vector<Fault> faults;
     int lines;  // enough lines make Writing itself flush, and fail, before MyClose
     int code;
     const char* message;
   };
   const Case cases[] = {
-      {"write at close, disk full", &LineFileFaults::beforeWrite, ENOSPC, 3, 101, "Disk full"},
-      {"write while writing, quota", &LineFileFaults::beforeWrite, EDQUOT, 20000, 101, "Disk full"},
-      {"write, device error", &LineFileFaults::beforeWrite, EIO, 3, EIO, nullptr},
-      {"sync, device error", &LineFileFaults::beforeSync, EIO, 3, EIO, nullptr},
-      {"sync, disk full", &LineFileFaults::beforeSync, ENOSPC, 3, 101, "Disk full"},
-      {"rename, access", &LineFileFaults::beforeRename, EACCES, 3, 5, "File access denied"},
-      {"rename, busy", &LineFileFaults::beforeRename, EBUSY, 3, EBUSY, nullptr},
+      {"create, read-only file system", {{FsCall::CreateNew, EROFS}}, 3, 5, "File access denied"},
+      {"create, disk full", {{FsCall::CreateNew, ENOSPC}}, 3, 101, "Disk full"},
+      {"create, too many files", {{FsCall::CreateNew, EMFILE}}, 3, 4, "Too many open files"},
+      {"write at close, disk full", {{FsCall::Write, ENOSPC}}, 3, 101, "Disk full"},
+      {"write while writing, quota", {{FsCall::Write, EDQUOT}}, 20000, 101, "Disk full"},
+      {"write, device error", {{FsCall::Write, EIO}}, 3, EIO, nullptr},
+      {"sync, device error", {{FsCall::Sync, EIO}}, 3, EIO, nullptr},
+      {"sync, disk full", {{FsCall::Sync, ENOSPC}}, 3, 101, "Disk full"},
+      {"close, device error", {{FsCall::Close, EIO}}, 3, EIO, nullptr},
+      {"close, quota", {{FsCall::Close, EDQUOT}}, 3, 101, "Disk full"},
+      {"rename, access", {{FsCall::Rename, EACCES}}, 3, 5, "File access denied"},
+      {"rename, busy", {{FsCall::Rename, EBUSY}}, 3, EBUSY, nullptr},
+      // Double faults: the temporary file cannot be removed either, so it stays until the next
+      // save sweeps it.
+      {"rename and unlink", {{FsCall::Rename, EIO}, {FsCall::Remove, EIO}}, 3, EIO, nullptr},
+      {"write and unlink",
+       {{FsCall::Write, ENOSPC}, {FsCall::Remove, EACCES}},
+       3,
+       101,
+       "Disk full"},
+      {"sync and unlink", {{FsCall::Sync, EIO}, {FsCall::Remove, EBUSY}}, 3, EIO, nullptr},
   };
   const std::string previous("Shuffle Mode\r\n/music/a.mp3\r\n\xff\x1a\r\n");
   for (const Case& c : cases) {
     const std::string target = dir.Write("Brellow.dat", previous);
-    TestFaults() = LineFileFaults{};
-    TestFaults().*c.hook = [err = c.err] { return err; };
+    for (const Fault& fault : c.faults) fs.FailAlways(fault.call, fault.err);
     const EInOutError e = Caught([&] {
       WriteStart(target);
       for (int i = 0; i < c.lines; ++i) Writing("/music/new-" + std::to_string(i) + ".mp3");
       MyClose();
     });
-    TestFaults() = LineFileFaults{};
+    fs.Heal();
     EXPECT_EQ(e.Code, c.code) << c.name;
-    const std::string message = c.message ? c.message : "I/O error " + std::to_string(c.err);
+    const std::string message = c.message ? c.message : "I/O error " + std::to_string(c.code);
     EXPECT_EQ(e.what(), message) << c.name;
     EXPECT_EQ(ReadBytes(target), previous) << c.name;
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << c.name;
     EXPECT_TRUE(LineFileClosed()) << c.name;
+
+    // The next save succeeds and leaves nothing beside the target.
+    WriteLines(target, {"next"});
+    EXPECT_EQ(ReadBytes(target), "next\r\n") << c.name;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << c.name;
   }
+}
+
+TEST_F(LineFileErrorTest, ASingleFailureLeavesNoTemporaryFileEvenBeforeTheNextSave) {
+  const FsCall calls[] = {FsCall::Write, FsCall::Sync, FsCall::Close, FsCall::Rename};
+  for (const FsCall call : calls) {
+    const std::string target = dir.Write("list.m3u", "old\r\n");
+    fs.FailAlways(call, EIO);
+    EXPECT_EQ(Caught([&] { WriteLines(target, {"new"}); }).Code, EIO);
+    fs.Heal();
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
+  }
+}
+
+TEST_F(LineFileErrorTest, ReadFailuresCloseTheFile) {
+  const std::string file = dir.Write("in.txt", "a\r\nb\r\n");
+  fs.FailAlways(FsCall::OpenForReading, EMFILE);
+  EXPECT_EQ(Caught([&] { ReadStart(file); }).Code, 4);
+  EXPECT_TRUE(LineFileClosed());
+  fs.Heal();
+
+  fs.FailAlways(FsCall::Read, EIO);
+  ReadStart(file);
+  std::string line = "kept";
+  EXPECT_EQ(Caught([&] { Reading(line); }).Code, EIO);
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(LineFileClosed());
 }
 
 TEST_F(LineFileErrorTest, AFailedSaveDoesNotBlockTheNextOne) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
-  TestFaults().beforeRename = [] { return EIO; };
+  fs.FailAlways(FsCall::Rename, EIO);
   EXPECT_EQ(Caught([&] { WriteLines(target, {"new"}); }).Code, EIO);
-  TestFaults() = LineFileFaults{};
+  fs.Heal();
   WriteLines(target, {"new"});
   EXPECT_EQ(ReadBytes(target), "new\r\n");
 }

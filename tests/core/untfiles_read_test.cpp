@@ -1,4 +1,6 @@
 // The line format: what bytes make which lines, written and read.
+#include <algorithm>
+
 #include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
@@ -78,26 +80,75 @@ TEST_F(LineFormatTest, ReadsLinesByTheRules) {
 
 TEST_F(LineFormatTest, LineEndsSplitAcrossTheReadBuffer) {
   // Lengths around the sizes a reader is likely to buffer: a CR LF or a lone CR can straddle
-  // two reads.
+  // two reads. The longest is cut at the bound, and its end is still found.
   for (std::size_t n : {4095u, 4096u, 8191u, 65535u, 65536u, 131071u}) {
     const std::string body(n, 'x');
+    const std::string read = body.substr(0, MaxLineLength);
     const std::string crlf = dir.Write("crlf.txt", body + "\r\ny");
-    EXPECT_EQ(ReadLines(crlf), (Lines{body, "y"})) << n;
+    EXPECT_EQ(ReadLines(crlf), (Lines{read, "y"})) << n;
     const std::string lone = dir.Write("cr.txt", body + "\rz\n");
-    EXPECT_EQ(ReadLines(lone), (Lines{body + "z"})) << n;
+    EXPECT_EQ(ReadLines(lone), (Lines{(body + "z").substr(0, MaxLineLength)})) << n;
     const std::string mark = dir.Write("mark.txt", body +
                                                        "\n\x1a"
                                                        "after\n");
-    EXPECT_EQ(ReadLines(mark), (Lines{body})) << n;
+    EXPECT_EQ(ReadLines(mark), (Lines{read})) << n;
   }
 }
 
-TEST_F(LineFormatTest, ReadsALineOfSeveralMebibytesWhole) {
+TEST_F(LineFormatTest, ALineOfSeveralMebibytesIsCutAtTheBound) {
   std::string big(5 * 1024 * 1024 + 7, 'm');
-  big[12345] = '\r';  // a lone CR deep inside is dropped
-  const std::string path = dir.Write("big.txt", big + "\r\nnext\r\n");
+  big[12345] = '\r';                // a lone CR inside the kept part is dropped
+  big[MaxLineLength + 100] = '\r';  // one past the bound neither ends the line nor shows
+  const std::string path = dir.Write("big.txt", big + "\r\nnext\r\n\r\nlast");
   big.erase(12345, 1);
-  EXPECT_EQ(ReadLines(path), (Lines{big, "next"}));
+  EXPECT_EQ(ReadLines(path), (Lines{big.substr(0, MaxLineLength), "next", "", "last"}));
+}
+
+// A file of one absurdly long line followed by a few short ones, made up as it is read, so that
+// no test file of that size has to exist.
+class LongLineFileSystem : public testing::FaultyFileSystem {
+ public:
+  LongLineFileSystem(std::size_t lineLength, std::string tail)
+      : lineLength_(lineLength), tail_(std::move(tail)) {}
+
+  int Read(FileHandle, char* buffer, std::size_t size, std::size_t& got) override {
+    largestRead = std::max(largestRead, size);
+    got = 0;
+    if (served_ < lineLength_) {
+      got = std::min(size, lineLength_ - served_);
+      std::fill(buffer, buffer + got, 'x');
+    } else if (served_ - lineLength_ < tail_.size()) {
+      const std::size_t at = served_ - lineLength_;
+      got = std::min(size, tail_.size() - at);
+      std::copy_n(tail_.data() + at, got, buffer);
+    }
+    served_ += got;
+    return 0;
+  }
+
+  std::size_t largestRead = 0;
+
+ private:
+  std::size_t lineLength_;
+  std::string tail_;
+  std::size_t served_ = 0;
+};
+
+TEST_F(LineFormatTest, AnAbsurdlyLongLineIsCutWithoutHoldingIt) {
+  const std::size_t length = std::size_t{256} * 1024 * 1024;
+  LongLineFileSystem source(length, "\rstill the long line\r\nsecond\nthird\r\n");
+  LineFile file(source);
+  file.ReadStart(dir.Write("huge.dat", ""));  // a real file to open; its bytes come from source
+  std::string line;
+  ASSERT_TRUE(file.Reading(line));
+  EXPECT_EQ(line, std::string(MaxLineLength, 'x'));
+  // Cut as it is read: the string never grew to the length of the line.
+  EXPECT_LE(line.capacity(), 2 * MaxLineLength);
+  Lines rest;
+  while (file.Reading(line)) rest.push_back(line);
+  EXPECT_EQ(rest, (Lines{"second", "third"}));
+  file.MyClose();
+  EXPECT_LE(source.largestRead, MaxLineLength);
 }
 
 TEST_F(LineFormatTest, EndOfFileKeepsTheStringAndStaysEnded) {
@@ -128,11 +179,16 @@ TEST_F(LineFormatTest, EndOfFileKeepsTheStringAndStaysEnded) {
 }
 
 TEST_F(LineFormatTest, WriteLongLinesAndManyLines) {
-  // More than the write buffer, in one line and in many, arrives whole and in order.
+  // More than the write buffer, in one line and in many, arrives whole and in order; reading
+  // gives the long line back cut at the bound.
   const std::string path = dir.Path("out.txt");
   Lines lines{std::string(200000, 'L')};
   for (int i = 0; i < 20000; ++i) lines.push_back(std::to_string(i));
   WriteLines(path, lines);
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  EXPECT_EQ(ReadBytes(path), bytes);
+  lines[0].resize(MaxLineLength);
   EXPECT_EQ(ReadLines(path), lines);
 }
 

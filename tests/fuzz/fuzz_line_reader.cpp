@@ -1,5 +1,5 @@
 // The line reader on any bytes: no line holds a line-end byte, the lines never hold more bytes
-// than the input, and the end of the file stays the end.
+// than the input nor any line more than the bound, and the end of the file stays the end.
 #include "core/Untfiles.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t total = 0;
   while (Reading(line)) {
     fuzz::Require(line.find_first_of("\r\n") == std::string::npos);
+    fuzz::Require(line.size() <= MaxLineLength);
     total += line.size();
     fuzz::Require(total <= size);
   }

@@ -1,0 +1,381 @@
+// Saves on disk: what a crash leaves and what the next save sweeps, links, and folders that
+// take no new file.
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "tests/core/CoreTestSupport.h"
+
+namespace brellow {
+namespace {
+
+using testing::CoreFileTest;
+using testing::FsCall;
+using testing::ReadBytes;
+using testing::ReadLines;
+using testing::WriteLines;
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The code of the error an action raised; 0 when it raised none.
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EInOutError& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
+class SaveDebrisTest : public CoreFileTest {};
+
+TEST_F(SaveDebrisTest, TheNextSaveSweepsOnlyOurOwnLeftovers) {
+  const std::string target = dir.Write("Brellow.dat", "old\r\n");
+  const std::string longName(230, 'n');
+  const std::string longTarget = dir.Write(longName, "old\r\n");
+  dir.Write("victim.txt", "keep\r\n");
+  ASSERT_EQ(::mkdir(dir.Path(".Brellow.dat.folder00.tmp").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path(".Brellow.dat.fifo0000.tmp").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("victim.txt", dir.Path(".Brellow.dat.link0000.tmp").c_str()), 0);
+  struct Case {
+    std::string name;
+    bool swept;
+  };
+  const Case cases[] = {
+      {".Brellow.dat.abcd1234.tmp", true},
+      {".Brellow.dat.zz00zz00.tmp", true},
+      {"." + longName.substr(0, 200) + ".q1w2e3r4.tmp", true},  // the name is cut the same way
+      {".Brellow.dat.abc.tmp", false},                          // not our tag length
+      {".Brellow.dat.ABCD1234.tmp", false},                     // not our letters
+      {".Brellow.dat.abcd1234.tmp.bak", false},
+      {".Brellow.dat.abcd1234.tmpx", false},
+      {"Brellow.dat.abcd1234.tmp", false},  // no leading dot
+      {".Other.dat.abcd1234.tmp", false},   // another target's
+      {".Brellow.datx.abcd1234.tmp", false},
+      {".Brellow.dat.folder00.tmp", false},  // a folder
+      {".Brellow.dat.fifo0000.tmp", false},  // not a regular file
+      {".Brellow.dat.link0000.tmp", false},  // a link: neither it nor what it names goes
+  };
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dir.Path(c.name)))) {
+      dir.Write(c.name, "debris");
+    }
+  }
+  // Someone else's file of our shape stays: only a user who can give files away can make one.
+  const std::string foreign = dir.Write(".Brellow.dat.foreign0.tmp", "theirs");
+  const bool haveForeign = ::chown(foreign.c_str(), 65534, 65534) == 0;
+
+  WriteLines(target, {"new"});
+  WriteLines(longTarget, {"new"});
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.Path(c.name))), !c.swept)
+        << c.name;
+  }
+  if (haveForeign) {
+    EXPECT_EQ(ReadBytes(foreign), "theirs");
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("victim.txt")), "keep\r\n");
+  EXPECT_EQ(ReadBytes(target), "new\r\n");
+  EXPECT_EQ(ReadBytes(longTarget), "new\r\n");
+}
+
+TEST_F(SaveDebrisTest, ASweepThatCannotListOrRemoveDoesNotStopTheSave) {
+  const std::string target = dir.Write("list.m3u", "old\r\n");
+  dir.Write(".list.m3u.abcd1234.tmp", "debris");
+  struct Case {
+    FsCall call;
+    int err;
+  };
+  const Case cases[] = {{FsCall::ListFolder, EACCES}, {FsCall::Remove, EPERM}};
+  for (const Case& c : cases) {
+    fs.FailAlways(c.call, c.err);
+    WriteLines(target, {"new"});
+    fs.Heal();
+    EXPECT_EQ(ReadBytes(target), "new\r\n");
+  }
+  WriteLines(target, {"again"});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
+}
+
+// A child saves over and over and is killed at a random moment. However it dies, the target
+// holds one whole version, and the parent's next save leaves nothing beside it.
+TEST_F(SaveDebrisTest, KilledWhileSavingLeavesOldOrNewAndTheNextSaveSweeps) {
+  const std::string target = dir.Path("Brellow.dat");
+  const std::vector<std::string> first{"Shuffle Mode", "/music/a.mp3", "/music/a.mp3"};
+  std::vector<std::string> second{"Fullscreen Mode", "/music/b.mp3"};
+  for (int i = 0; i < 2000; ++i) second.push_back("/music/padding-" + std::to_string(i) + ".mp3");
+  WriteLines(target, first);
+  const std::string firstBytes = ReadBytes(target);
+  WriteLines(target, second);
+  const std::string secondBytes = ReadBytes(target);
+
+  std::mt19937 random(11);  // fixed seed: the same moments on every run
+  int roundsWithDebris = 0;
+  for (int round = 0; round < 150; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (int i = 0;; ++i) WriteLines(target, i % 2 ? first : second);
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself in round " << round;
+
+    const std::string bytes = ReadBytes(target);
+    ASSERT_TRUE(bytes == firstBytes || bytes == secondBytes) << "torn in round " << round;
+    if (dir.Entries().size() > 1) ++roundsWithDebris;
+  }
+  std::cout << "rounds that left a temporary file: " << roundsWithDebris << " of 150\n";
+
+  WriteLines(target, first);
+  EXPECT_EQ(ReadBytes(target), firstBytes);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
+}
+
+class SaveLinkTest : public CoreFileTest {};
+
+TEST_F(SaveLinkTest, ALinkIsFollowedEvenWhenItDangles) {
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::string link;       // the name saved to, a link
+    std::string linkText;   // what it holds
+    std::string written;    // the file that gets the content
+    std::string extraLink;  // a second hop, made first when set
+    std::string extraText;
+  };
+  const Case cases[] = {
+      {"relative, same folder", "a.dat", "real-a.dat", "real-a.dat", "", ""},
+      {"absolute", "b.dat", dir.Path("real-b.dat"), "real-b.dat", "", ""},
+      {"into a subfolder", "c.dat", "sub/real-c.dat", "sub/real-c.dat", "", ""},
+      {"from a subfolder upwards", "sub/d.dat", "../real-d.dat", "real-d.dat", "", ""},
+      {"two hops", "e.dat", "hop-e", "sub/real-e.dat", "hop-e", "sub/real-e.dat"},
+      {"to an existing file", "f.dat", "real-f.dat", "real-f.dat", "", ""},
+  };
+  dir.Write("real-f.dat", "old\r\n");
+  for (const Case& c : cases) {
+    if (!c.extraLink.empty()) {
+      ASSERT_EQ(::symlink(c.extraText.c_str(), dir.Path(c.extraLink).c_str()), 0) << c.name;
+    }
+    ASSERT_EQ(::symlink(c.linkText.c_str(), dir.Path(c.link).c_str()), 0) << c.name;
+    WriteLines(dir.Path(c.link), {"new", c.name});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(c.link))) << c.name;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.Path(c.link)).string(), c.linkText) << c.name;
+    EXPECT_EQ(ReadBytes(dir.Path(c.written)), "new\r\n" + std::string(c.name) + "\r\n") << c.name;
+    EXPECT_EQ(ReadLines(dir.Path(c.link)), (std::vector<std::string>{"new", c.name})) << c.name;
+  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Root())) {
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  }
+}
+
+TEST_F(SaveLinkTest, LinksThatLeadNowhereUsableChangeNothing) {
+  ASSERT_EQ(::symlink("loop-b", dir.Path("loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", dir.Path("loop-b").c_str()), 0);
+  ASSERT_EQ(::symlink("nofolder/x.dat", dir.Path("lost").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo", dir.Path("to-fifo").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("folder", dir.Path("to-folder").c_str()), 0);
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {{"loop-a", ELOOP}, {"lost", 2}, {"to-fifo", 5}, {"to-folder", 5}};
+  const std::vector<std::string> before = dir.Entries();
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { WriteStart(dir.Path(c.name)); }), c.code) << c.name;
+    EXPECT_TRUE(testing::LineFileClosed()) << c.name;
+  }
+  EXPECT_EQ(dir.Entries(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("folder")));
+}
+
+// Replacing gives the saved name a new file, so its other hard links keep the old content;
+// writing in place (where the folder takes no new file) keeps them together.
+TEST_F(SaveLinkTest, HardLinksSplitOnReplaceAndStayTogetherInPlace) {
+  struct Case {
+    const char* name;
+    bool folderRefusesNewFiles;
+    const char* otherAfter;
+  };
+  const Case cases[] = {{"replace", false, "old\r\n"}, {"in place", true, "new\r\n"}};
+  for (const Case& c : cases) {
+    const std::string target = dir.Write("list.m3u", "old\r\n");
+    const std::string other = dir.Path("other.m3u");
+    std::filesystem::remove(other);
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    if (c.folderRefusesNewFiles) fs.FailAlways(FsCall::CreateNew, EACCES);
+    WriteLines(target, {"new"});
+    fs.Heal();
+    EXPECT_EQ(ReadBytes(target), "new\r\n") << c.name;
+    EXPECT_EQ(ReadBytes(other), c.otherAfter) << c.name;
+  }
+}
+
+class InPlaceSaveTest : public CoreFileTest {};
+
+TEST_F(InPlaceSaveTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
+  for (const int err : {EACCES, EPERM}) {
+    const std::string target = dir.Write("Brellow.dat", std::string(1000, 'o') + "\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const ino_t inode = InodeOf(target);
+    fs.FailAlways(FsCall::CreateNew, err);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i) lines.push_back("/music/" + std::to_string(i) + ".mp3");
+    WriteStart(target);
+    for (const std::string& line : lines) Writing(line);
+    // Nothing reaches the file before every line is known.
+    EXPECT_EQ(ReadBytes(target), std::string(1000, 'o') + "\r\n") << err;
+    MyClose();
+    fs.Heal();
+    EXPECT_EQ(ReadLines(target), lines) << err;
+    EXPECT_EQ(InodeOf(target), inode) << err;
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << err;
+  }
+}
+
+TEST_F(InPlaceSaveTest, FailuresOfAnInPlaceSave) {
+  struct Case {
+    const char* name;
+    FsCall call;
+    int err;
+    int code;
+    bool keepsOldFile;  // a failure once the file is emptied loses what did not reach it
+  };
+  const Case cases[] = {
+      {"open", FsCall::OpenForWriting, EACCES, 5, true},
+      {"empty", FsCall::Truncate, EIO, EIO, true},
+      {"write", FsCall::Write, ENOSPC, 101, false},
+      {"sync", FsCall::Sync, EIO, EIO, false},
+      {"close", FsCall::Close, EIO, EIO, false},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir.Write("Brellow.dat", "old\r\n");
+    fs.FailAlways(FsCall::CreateNew, EACCES);
+    fs.FailAlways(c.call, c.err);
+    EXPECT_EQ(CodeOf([&] { WriteLines(target, {"new"}); }), c.code) << c.name;
+    fs.Heal();
+    EXPECT_TRUE(testing::LineFileClosed()) << c.name;
+    if (c.keepsOldFile) {
+      EXPECT_EQ(ReadBytes(target), "old\r\n") << c.name;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << c.name;
+  }
+}
+
+TEST_F(InPlaceSaveTest, ANewFileInARefusingFolderIsStillRefused) {
+  fs.FailAlways(FsCall::CreateNew, EACCES);
+  EXPECT_EQ(CodeOf([&] { WriteStart(dir.Path("Brellow.dat")); }), 5);
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+// Runs body in a child process as a user without the right to create files in a folder that
+// refuses them (as root, the unprivileged user 65534; otherwise the user as it is). Returns what
+// the child reported: "ok", the EInOutError's "code message", or "skip: why".
+std::string InChildAsUnprivilegedUser(const std::function<void()>& body) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "skip: no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "skip: no fork";
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    std::string answer = "ok";
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      answer = "skip: cannot become an unprivileged user";
+    } else {
+      try {
+        body();
+      } catch (const EInOutError& e) {
+        answer = std::to_string(e.Code) + " " + e.what();
+      }
+    }
+    const ssize_t n = ::write(pipeEnds[1], answer.data(), answer.size());
+    ::_exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string answer;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, buffer + n);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer.empty() ? "skip: the child said nothing" : answer;
+}
+
+TEST_F(InPlaceSaveTest, ReadOnlyFolderWithAWritableFileForReal) {
+  const bool root = ::geteuid() == 0;
+  const std::string folder = dir.Path("installed");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);  // let the other user reach the folder
+  struct Case {
+    const char* name;
+    unsigned permissions;
+    std::string answer;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"writable file", 0644, "ok", "new\r\n"},
+      {"read-only file", 0444, "5 File access denied", "old\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir.Write("installed/Brellow.dat", "old\r\n");
+    if (root) {
+      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(target.c_str(), c.permissions), 0);
+    if (!root) {
+      ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+    const ino_t inode = InodeOf(target);
+
+    const std::string answer = InChildAsUnprivilegedUser([&] {
+      // A user who can create a file here anyway cannot show the refusal.
+      FileHandle probe = NoFile;
+      if (HostFileSystem().CreateNew(folder + "/probe", 0644, probe) == 0) {
+        UniqueFile owned(HostFileSystem(), probe);
+        throw EInOutError(-1, "permissions are not enforced for this user");
+      }
+      WriteLines(target, {"new"});
+    });
+    if (!root) {
+      ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+    if (answer.rfind("skip:", 0) == 0 || answer.rfind("-1 ", 0) == 0) {
+      GTEST_SKIP() << "no user here to whom the folder refuses a new file (" << answer << ")";
+    }
+    EXPECT_EQ(answer, c.answer) << c.name;
+    EXPECT_EQ(ReadBytes(target), c.after) << c.name;
+    EXPECT_EQ(InodeOf(target), inode) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace brellow
