@@ -13,6 +13,7 @@
 #include "core/Paths.h"
 #include "core/Untfiles.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace brellow::testing {
 namespace {
@@ -545,10 +546,14 @@ TEST_F(StartUpTest, StateFileReadFailureShowsTheTablesMessage) {
   WriteState({"/music/a.mp3", "/music/a.mp3"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    TestFaults().beforeRead = [err = c.err] { return err; };
+    FaultyFileSystem fs;
+    fs.FailAlways(FsCall::Read, c.err);
     plat::fake::FakeBackend backend;
-    const int exitCode = RunBrellow(backend);
-    TestFaults() = LineFileFaults{};
+    int exitCode;
+    {
+      ScopedLineFileSystem onDouble(fs);
+      exitCode = RunBrellow(backend);
+    }
     EXPECT_EQ(exitCode, 1);
     ASSERT_EQ(backend.messages.size(), 1u);
     EXPECT_EQ(backend.messages[0].caption, "Quenloft");

@@ -17,7 +17,7 @@
 
 #include "core/PlayerState.h"
 #include "core/Untfiles.h"
-#include "tests/core/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 
 namespace brellow::testing {
 

@@ -1,6 +1,7 @@
 #pragma once
-// A file-system double for the core tests: every call goes to the host's file system, except
-// that a test can make any call fail as the host would, by returning an errno from its hook.
+// A file-system double for the core and app tests: every call goes to the host's file system,
+// except that a test can make any call fail as the host would, by returning an errno from its
+// hook.
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/Untfiles.h"
 
 namespace brellow::testing {
 
@@ -108,6 +110,15 @@ class FaultyFileSystem : public FileSystem {
 
   FileSystem& host_ = HostFileSystem();
   std::map<FsCall, Hook> hooks_;
+};
+
+// Puts the shared line file on a double for one scope, and back on the host after it.
+class ScopedLineFileSystem {
+ public:
+  explicit ScopedLineFileSystem(FileSystem& fs) { SharedLineFile().UseFileSystem(fs); }
+  ~ScopedLineFileSystem() { SharedLineFile().UseFileSystem(HostFileSystem()); }
+  ScopedLineFileSystem(const ScopedLineFileSystem&) = delete;
+  ScopedLineFileSystem& operator=(const ScopedLineFileSystem&) = delete;
 };
 
 }  // namespace brellow::testing
