@@ -3,9 +3,7 @@
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
-#include <mutex>
-
-#include "platform/gstreamer/GstEngine.h"
+#include "tests/media/TestSink.h"
 
 namespace brellow::test {
 
@@ -33,25 +31,14 @@ void ClassInit(gpointer klass, gpointer /*data*/) {
   auto* element_class = static_cast<GstElementClass*>(klass);
   gst_element_class_set_static_metadata(element_class, "Broken test sink", "Sink/Audio",
                                         "Fails part-way through playing", "Brellow tests");
-  GstCaps* any = gst_caps_new_any();
-  gst_element_class_add_pad_template(
-      element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, any));
-  gst_caps_unref(any);
+  AddSinkPadTemplate(klass, gst_caps_new_any());
 }
 
 }  // namespace
 
 std::string RegisterBrokenSink() {
-  static const char* const name = "brellowbrokensink";
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gst::InitGstreamer();
-    const GType type = g_type_register_static_simple(gst_base_sink_get_type(), "BrellowBrokenSink",
-                                                     sizeof(BrokenSinkClass), &ClassInit,
-                                                     sizeof(BrokenSink), nullptr, GTypeFlags{});
-    gst_element_register(nullptr, name, GST_RANK_NONE, type);
-  });
-  return name;
+  return RegisterTestSink({"brellowbrokensink", "BrellowBrokenSink", &ClassInit,
+                           sizeof(BrokenSinkClass), sizeof(BrokenSink)});
 }
 
 }  // namespace brellow::test

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/gstreamer/GstEngine.h"
+#include "tests/media/TestSink.h"
 
 namespace brellow::test {
 
@@ -66,26 +66,16 @@ void ClassInit(gpointer klass, gpointer /*data*/) {
                                         "Measures the peak and rms of what it receives",
                                         "Brellow tests");
   // Floats, so that the converter in front of the sink passes levels above full scale through.
-  GstCaps* floats = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, NativeFloats,
-                                        "layout", G_TYPE_STRING, "interleaved", nullptr);
-  gst_element_class_add_pad_template(
-      elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, floats));
-  gst_caps_unref(floats);
+  AddSinkPadTemplate(
+      klass, gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, NativeFloats, "layout",
+                                 G_TYPE_STRING, "interleaved", nullptr));
 }
 
 }  // namespace
 
 std::string RegisterLevelSink() {
-  static const char* const name = "brellowlevelsink";
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gst::InitGstreamer();
-    const GType type = g_type_register_static_simple(gst_base_sink_get_type(), "BrellowLevelSink",
-                                                     sizeof(LevelSinkClass), &ClassInit,
-                                                     sizeof(LevelSink), nullptr, GTypeFlags{});
-    gst_element_register(nullptr, name, GST_RANK_NONE, type);
-  });
-  return name;
+  return RegisterTestSink({"brellowlevelsink", "BrellowLevelSink", &ClassInit,
+                           sizeof(LevelSinkClass), sizeof(LevelSink)});
 }
 
 void ResetLevel() {
