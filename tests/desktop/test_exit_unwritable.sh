@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Exit in a folder the user may not write, for real: the program runs as an unprivileged user
+# (nobody) from a folder owned by root. A state file there that the user may write is written in
+# place; where the folder can hold no state file of the user's, Exit shows "File access denied.",
+# the run goes on with its icons, and Exit can be chosen again.
+source "$(dirname "$0")/lib.sh" "$@"
+start_world
+NOBODY=65534
+# The world's folders are root's and closed; the program's user must reach its own folder.
+chmod 755 "$DESK_TMP"
+chown root:root "$DESK_APP"
+chmod 755 "$DESK_APP"
+NOBODY_HOME=$DESK_TMP/nobody
+mkdir -p "$NOBODY_HOME"
+chown $NOBODY:$NOBODY "$NOBODY_HOME"
+
+# start_nobody [ENV...]: the program as nobody, its environment changed as env(1) is told.
+start_nobody() {
+  cp "$DESK_BIN" "$DESK_APP/Brellow"
+  chmod 755 "$DESK_APP/Brellow"
+  DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
+  (cd "$NOBODY_HOME" && exec setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups \
+    env "$@" XDG_CACHE_HOME="$NOBODY_HOME/.cache" "$DESK_APP/Brellow" \
+    >"$DESK_TMP/brellow-$DESK_STARTS.out" 2>"$DESK_TMP/brellow-$DESK_STARTS.err") &
+  DESK_PID=$!
+  log "Brellow started as nobody, pid $DESK_PID"
+  five_icons() { [ "$(icon_count)" -eq 5 ]; }
+  wait_until 15 five_icons || fatal "the icons did not appear"
+  check "run $DESK_STARTS runs as nobody" test "$(ps -o uid= -p "$DESK_PID" | tr -d ' ')" = $NOBODY
+}
+only_in_app() { [ "$(ls -A "$DESK_APP" | sort | tr '\n' ' ')" = "$* " ]; }
+crlf() { printf '%s\r\n' "$@"; }
+
+# 1. A state file the user may write, in the folder the user may not write: written in place.
+crlf "$DESK_MEDIA/gone.wav" >"$DESK_APP/Brellow.dat"
+chmod 666 "$DESK_APP/Brellow.dat"
+start_nobody HOME="$NOBODY_HOME" XDG_STATE_HOME="$NOBODY_HOME/state"
+menu_shuffle || fatal "the menu does not open"
+menu_exit || fatal "the menu does not open"
+check "Exit ends the run" wait_exit 10
+check "the exit code is 0" test "${DESK_RC:-none}" = 0
+check "the state file took the change in place" state_is "Shuffle Mode" "$DESK_MEDIA/gone.wav"
+check "it is still root's, with its mode" test "$(stat -c '%U %a' "$DESK_APP/Brellow.dat")" = "root 666"
+check "nothing else was left in the folder" only_in_app Brellow Brellow.dat
+
+# 2. A state file the user may only read, and nowhere else to keep one (no home, no state
+# folder): Exit reports the refusal and the run goes on; the file stays as it was.
+chmod 644 "$DESK_APP/Brellow.dat"
+cp "$DESK_APP/Brellow.dat" "$DESK_TMP/before.dat"
+start_nobody -u HOME -u XDG_STATE_HOME
+menu_shuffle || fatal "the menu does not open"
+menu_exit || fatal "the menu does not open"
+check "a message box shows" wait_dialog 8
+if [ -n "$DIALOG" ]; then
+  check "it is captioned Quenloft" test "$(xdotool getwindowname "${DIALOG%% *}")" = Quenloft
+  shot access-denied >/dev/null  # the box's text, "File access denied.", is in the picture only
+  xdotool windowfocus "${DIALOG%% *}" 2>/dev/null
+  xdotool key Return
+  check "OK closes it" wait_until 5 window_gone "${DIALOG%% *}"
+fi
+check "the program runs on" brellow_running
+check "with its five icons" test "$(icon_count)" -eq 5
+check "the state file is as it was" cmp -s "$DESK_TMP/before.dat" "$DESK_APP/Brellow.dat"
+check "nothing was left in the folder" only_in_app Brellow Brellow.dat
+menu_exit || fatal "the menu does not open"
+check "Exit chosen again shows the refusal again" wait_dialog 8
+if [ -n "$DIALOG" ]; then
+  xdotool windowfocus "${DIALOG%% *}" 2>/dev/null
+  xdotool key Return
+  wait_until 5 window_gone "${DIALOG%% *}"
+fi
+check "and the run still goes on" brellow_running
+kill -TERM "$DESK_PID"
+wait_exit 10
