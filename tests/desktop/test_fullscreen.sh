@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Full-screen mode from the state file: the video covers the screen; a click on it hides the
-# window and stops the video; the menu switches the mode on again and a click leaves it; Exit
-# stores the mode as off.
+# Full-screen mode from the state file: the video covers the screen; no key leaves it; a click on
+# it hides the window and stops the video; the menu switches the mode on again and a click leaves
+# it; Exit stores the mode as off.
 source "$(dirname "$0")/lib.sh" "$@"
 start_world
 clip=$DESK_MEDIA/clip.mpg
@@ -16,6 +16,10 @@ find_cover() { cover=$(top_windows | awk '$2<=0 && $3<=0 && $4>=1024 && $5>=768 
 check "after the splash a window covers the screen" wait_until 8 find_cover
 check "the video's sound plays (660 Hz)" wait_tone 660 4
 if [ -n "$cover" ]; then
+  # The window takes no keyboard input: only a mouse press leaves full screen.
+  xdotool key --delay 150 Escape Return space q F11 alt+F4 ctrl+w
+  check "no key leaves full screen" window_open "${cover%% *}"
+  check "nor stops the video" held_tone 660 1
   sleep 1
   f=$(shot fullscreen)
   lit=$(lit_fraction "$f" 0 0 1024 768)
