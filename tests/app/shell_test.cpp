@@ -1,9 +1,7 @@
 // The main window's life: construction and the loaded state, the splash and its end, About, Ok
 // and the drag, Exit, the exception display and the program's start-up.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "core/Untfiles.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FaultyFileSystem.h"
+#include "tests/support/Unprivileged.h"
 
 namespace brellow::testing {
 namespace {
@@ -571,37 +570,14 @@ TEST_F(StartUpTest, StateFileTheUserMayNotReadIsReportedAsDenied) {
   WriteState({"/music/a.mp3"});
   ASSERT_EQ(::chmod(StatePath().c_str(), 0), 0);
   ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);  // the file itself must still be seen
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(out[0]);
-    const uid_t nobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-      ::_exit(90);
-    }
-    if (!FileExists(AppDirSource() + StateFileName)) ::_exit(92);  // a folder above is closed
+  const std::string report = InChildAsUnprivilegedUser([]() -> std::string {
+    if (!FileExists(AppDirSource() + StateFileName)) return "skip: a folder above is closed";
     plat::fake::FakeBackend backend;
-    const int exitCode = RunBrellow(backend);
-    std::string report = std::to_string(exitCode) + "|";
-    for (const auto& m : backend.messages) report += m.caption + "|" + m.text + "|";
-    report += std::to_string(backend.trayShown);
-    const bool written =
-        ::write(out[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-    ::_exit(written ? 0 : 91);
-  }
-  ::close(out[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 92) GTEST_SKIP() << "the temporary folder is closed to other users";
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "90: could not drop privileges";
+    std::string seen = std::to_string(RunBrellow(backend)) + "|";
+    for (const auto& m : backend.messages) seen += m.caption + "|" + m.text + "|";
+    return seen + std::to_string(backend.trayShown);
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report;
   EXPECT_EQ(report, "1|Quenloft|File access denied.|0");
 }
 

@@ -1,6 +1,5 @@
 // Saves on disk: what a crash leaves and what the next save sweeps, links, and folders that
 // take no new file.
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "tests/core/CoreTestSupport.h"
+#include "tests/support/Unprivileged.h"
 
 namespace brellow {
 namespace {
@@ -292,38 +292,17 @@ TEST_F(InPlaceSaveTest, ANewFileInARefusingFolderIsStillRefused) {
 }
 
 // Runs body in a child process as a user without the right to create files in a folder that
-// refuses them (as root, the unprivileged user 65534; otherwise the user as it is). Returns what
-// the child reported: "ok", the EInOutError's "code message", or "skip: why".
+// refuses them. Returns what the child reported: "ok", the EInOutError's "code message", or
+// "skip: why".
 std::string InChildAsUnprivilegedUser(const std::function<void()>& body) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return "skip: no pipe";
-  const pid_t child = ::fork();
-  if (child < 0) return "skip: no fork";
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    std::string answer = "ok";
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      answer = "skip: cannot become an unprivileged user";
-    } else {
-      try {
-        body();
-      } catch (const EInOutError& e) {
-        answer = std::to_string(e.Code) + " " + e.what();
-      }
+  return testing::InChildAsUnprivilegedUser([&body]() -> std::string {
+    try {
+      body();
+    } catch (const EInOutError& e) {
+      return std::to_string(e.Code) + " " + e.what();
     }
-    const ssize_t n = ::write(pipeEnds[1], answer.data(), answer.size());
-    ::_exit(n == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  std::string answer;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, buffer + n);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return answer.empty() ? "skip: the child said nothing" : answer;
+    return "ok";
+  });
 }
 
 TEST_F(InPlaceSaveTest, ReadOnlyFolderWithAWritableFileForReal) {
