@@ -7,10 +7,11 @@
 
 int main() {
   // GStreamer starts with the first song, not before the splash: the splash and the tray need
-  // none of it.
+  // none of it. What the engine thread learns reaches the handlers through the message loop,
+  // between events.
   auto backend = brellow::qt::CreateQtBackend([] {
     return std::make_unique<brellow::plat::DeferredEngine>(
-        [] { return brellow::gst::CreateGstEngine(); });
+        [] { return brellow::gst::CreateGstEngine({}, &brellow::qt::PostToGuiThread); });
   });
   if (!backend) return 1;  // no display: the reason is already on stderr
   return brellow::RunBrellow(*backend);

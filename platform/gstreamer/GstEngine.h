@@ -1,11 +1,15 @@
 #pragma once
 // The media engine on GStreamer's playbin. No GStreamer header leaks from here.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/MediaEngine.h"
 
 namespace brellow::gst {
+
+// Runs `report` on the thread that owns the engine (the GUI thread), soon and in order.
+using PostToOwner = std::function<void(std::function<void()> report)>;
 
 struct GstEngineOptions {
   // Element factory names for the sinks; empty: the system's defaults. Tests put fakesink here.
@@ -16,6 +20,11 @@ struct GstEngineOptions {
 // Initialises GStreamer once per process and sets the decoder ranks the engine prefers.
 void InitGstreamer();
 
-std::unique_ptr<plat::IMediaEngine> CreateGstEngine(const GstEngineOptions& options = {});
+// All of GStreamer's work runs on an engine thread of the engine's own; the owner's calls wait
+// for it with a deadline (Open 10 s, the others 2 s) and give up a thread that does not answer.
+// `post` carries what the engine thread learns (end of stream, errors, the position) to the
+// owner's thread. Empty: it is taken over at once on the engine thread, behind a lock.
+std::unique_ptr<plat::IMediaEngine> CreateGstEngine(const GstEngineOptions& options = {},
+                                                    PostToOwner post = {});
 
 }  // namespace brellow::gst

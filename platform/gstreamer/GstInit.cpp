@@ -1,5 +1,7 @@
-// Process-wide GStreamer set-up: initialisation and the decoder choices measured for this player.
+// Process-wide GStreamer set-up: initialisation, the decoder choices measured for this player,
+// and each element's own settings as playbin creates it.
 #include <gst/gst.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <mutex>
@@ -24,11 +26,39 @@ void PreferDecoder(const char* preferred, const char* other) {
   gst_plugin_feature_set_rank(mine.get(), rank + 1);
 }
 
+// Every pipeline brings its own short-lived streaming threads, and glibc gives each thread that
+// meets a locked arena one of its own, up to eight per core; what those arenas keep after their
+// thread ends is never reused by the next song's threads. Two arenas serve a player with one
+// medium at a time without contention worth measuring.
+constexpr int MallocArenas = 2;
+
+std::string FactoryName(GstElement* element) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (!factory) return {};
+  GCharPtr name(gst_object_get_name(reinterpret_cast<GstObject*>(factory)));
+  return name ? name.get() : "";
+}
+
+// fluidsynth's own master gain (0.2) leaves a lone piano line near -30 dBFS and a band near
+// -16 dBFS, a tenth of the level of other media. At this gain an ordinary General MIDI song of
+// several voices peaks around -4 dBFS and a single piano line near -14 dBFS; songs with many
+// loud voices at once can still reach full scale.
+constexpr double MidiGain = 1.25;
+
+void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*unused*/) {
+  // Called for every element playbin creates, on whichever thread plugs it; only fluiddec cares.
+  if (FactoryName(element) != "fluiddec") return;
+  if (SmallSoundfont() && HasProperty(element, "soundfont"))
+    g_object_set(element, "soundfont", SmallSoundfont(), nullptr);
+  if (HasProperty(element, "synth-gain")) g_object_set(element, "synth-gain", MidiGain, nullptr);
+}
+
 }  // namespace
 
 void InitGstreamer() {
   static std::once_flag once;
   std::call_once(once, [] {
+    mallopt(M_ARENA_MAX, MallocArenas);
     gst_init(nullptr, nullptr);
     PreferDecoder("mpg123audiodec", "avdec_mp3");
   });
@@ -42,6 +72,15 @@ const char* SmallSoundfont() {
     return g_file_test(candidate, G_FILE_TEST_IS_REGULAR) ? candidate : nullptr;
   }();
   return path;
+}
+
+void ConnectElementSetup(GstElement* playbin) {
+  g_signal_connect_data(playbin, "element-setup", reinterpret_cast<GCallback>(&OnElementSetup),
+                        nullptr, nullptr, GConnectFlags{});
+}
+
+void ReleaseFreedMemory() {
+  malloc_trim(0);
 }
 
 }  // namespace brellow::gst

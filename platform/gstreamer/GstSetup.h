@@ -1,9 +1,18 @@
 #pragma once
-// Process-wide choices shared by every engine instance.
+// Process-wide choices shared by every engine instance, in one place: GStreamer's initialisation,
+// the decoders and their set-up, and what the allocator keeps.
+#include <gst/gst.h>
 
 namespace brellow::gst {
 
 // The small General MIDI soundfont for fluiddec, or nullptr when it is not installed.
 const char* SmallSoundfont();
+
+// Gives every element the playbin creates the settings this player chose for it (fluiddec's
+// soundfont).
+void ConnectElementSetup(GstElement* playbin);
+
+// Returns the memory a closed pipeline freed to the system.
+void ReleaseFreedMemory();
 
 }  // namespace brellow::gst

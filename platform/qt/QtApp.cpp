@@ -155,6 +155,13 @@ std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
   return std::make_unique<QtBackend>(std::move(app), std::move(engines));
 }
 
+void PostToGuiThread(std::function<void()> work) {
+  // Queued to the application object, which lives on the GUI thread: the loop runs it there,
+  // modal dialogs' loops included.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
 // ----- the backend object ----------------------------------------------------------------------
 QtBackend::QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engines)
     : app_(std::move(app)),

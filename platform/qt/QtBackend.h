@@ -13,4 +13,8 @@ using MediaEngineFactory = std::function<std::unique_ptr<plat::IMediaEngine>()>;
 // is no display to connect to. Qt sees no command line but the program's name.
 std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines);
 
+// Runs `work` on the GUI thread from the message loop, in the order posted; callable from any
+// thread. Dropped when there is no application (any more).
+void PostToGuiThread(std::function<void()> work);
+
 }  // namespace brellow::qt

@@ -1,27 +1,28 @@
-#include "platform/gstreamer/PlaybinEngine.h"
+#include "platform/gstreamer/PlaybinMedium.h"
 
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <utility>
 
 #include "platform/gstreamer/GstSetup.h"
+#include "platform/gstreamer/MediaCheck.h"
 
 namespace brellow::gst {
 
 namespace {
 
-constexpr std::int64_t kNsPerMs = 1000000;
-// Opening a local file prerolls in well under a second; a medium that has neither prerolled nor
-// failed after this long never will, and the GUI thread must not wait for ever.
-constexpr GstClockTime kOpenTimeout = 10 * GST_SECOND;
-// Pausing, stopping and seeking return when the sinks hold the new position.
-constexpr GstClockTime kSettleTimeout = 3 * GST_SECOND;
+constexpr std::int64_t NsPerMs = 1000000;
+// Pausing, stopping and seeking return when the sinks hold the new position. Below the owner's
+// 2 s deadline, so that a merely slow sink does not cost the whole engine thread.
+constexpr GstClockTime SettleTimeout = 1500 * GST_MSECOND;
+// A playing medium whose position has not moved for this long will not move again (a MIDI file
+// with no usable timing, a decoder that hangs): it ends here, and the program's watch goes on.
+constexpr auto StallTimeout = std::chrono::seconds(5);
 // The length reported while the medium cannot tell it (some streams learn it only at their
 // end): larger than any position, so nothing mistakes the medium for finished before it is.
-constexpr std::int64_t kUnknownLength = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t UnknownLength = std::numeric_limits<std::int64_t>::max();
 
 using plat::EMCIDeviceError;
 using plat::TMPModes;
@@ -33,27 +34,6 @@ std::string TextOf(GstMessage* error) {
   return ErrorText(owned.get());
 }
 
-std::string FactoryName(GstElement* element) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  if (!factory) return {};
-  GCharPtr name(gst_object_get_name(reinterpret_cast<GstObject*>(factory)));
-  return name ? name.get() : "";
-}
-
-// fluidsynth's own master gain (0.2) leaves a lone piano line near -30 dBFS and a band near
-// -16 dBFS, a tenth of the level of other media. At this gain an ordinary General MIDI song of
-// several voices peaks around -4 dBFS and a single piano line near -14 dBFS; songs with many
-// loud voices at once can still reach full scale.
-constexpr double MidiGain = 1.25;
-
-void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*unused*/) {
-  // Called for every element playbin creates, on whichever thread plugs it; only fluiddec cares.
-  if (FactoryName(element) != "fluiddec") return;
-  if (SmallSoundfont() && HasProperty(element, "soundfont"))
-    g_object_set(element, "soundfont", SmallSoundfont(), nullptr);
-  if (HasProperty(element, "synth-gain")) g_object_set(element, "synth-gain", MidiGain, nullptr);
-}
-
 GstVideoOverlay* OverlayOf(GstElement* playbin) {
   // playbin forwards the overlay calls to whatever video sink it has plugged.
   if (!IsA(playbin, gst_video_overlay_get_type())) return nullptr;
@@ -62,13 +42,14 @@ GstVideoOverlay* OverlayOf(GstElement* playbin) {
 
 }  // namespace
 
-PlaybinEngine::PlaybinEngine(GstEngineOptions options) : options_(std::move(options)) {}
+PlaybinMedium::PlaybinMedium(const GstEngineOptions& options, EngineMailbox& mailbox)
+    : options_(options), mailbox_(mailbox) {}
 
-PlaybinEngine::~PlaybinEngine() {
+PlaybinMedium::~PlaybinMedium() {
   Close();
 }
 
-GstElement* PlaybinEngine::MakeSink(const std::string& factory) const {
+GstElement* PlaybinMedium::MakeSink(const std::string& factory) const {
   if (factory.empty()) return nullptr;  // playbin's own choice: the system's default sink
   GstElement* sink = gst_element_factory_make(factory.c_str(), nullptr);
   if (!sink) throw EMCIDeviceError(GstErrorMessage(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
@@ -78,7 +59,7 @@ GstElement* PlaybinEngine::MakeSink(const std::string& factory) const {
   return sink;
 }
 
-GstRef<GstElement> PlaybinEngine::BuildPlaybin(const std::string& uri) const {
+GstRef<GstElement> PlaybinMedium::BuildPlaybin(const std::string& uri) const {
   GstElement* made = gst_element_factory_make("playbin", nullptr);
   if (!made) throw EMCIDeviceError(GstErrorMessage(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
   GstRef<GstElement> playbin(AsElement(gst_object_ref_sink(made)));
@@ -88,14 +69,16 @@ GstRef<GstElement> PlaybinEngine::BuildPlaybin(const std::string& uri) const {
     g_object_set(playbin.get(), "audio-sink", sink, nullptr);
   if (GstElement* sink = MakeSink(options_.videoSink))
     g_object_set(playbin.get(), "video-sink", sink, nullptr);
-  g_signal_connect_data(playbin.get(), "element-setup",
-                        reinterpret_cast<GCallback>(&OnElementSetup), nullptr, nullptr,
-                        GConnectFlags{});
+  ConnectElementSetup(playbin.get());
   return playbin;
 }
 
-void PlaybinEngine::Open(const std::string& path, std::uintptr_t window) {
+void PlaybinMedium::Open(const std::string& path, std::uintptr_t window,
+                         EngineClock::time_point until) {
   Close();
+  // Files that would make a decoder divide by zero are refused here, before GStreamer sees them.
+  if (WouldDivideByZero(path))
+    throw EMCIDeviceError(GstErrorMessage(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE));
   GError* raw = nullptr;
   // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not UTF-8,
   // all of which must be escaped, and a relative path must be made absolute.
@@ -104,11 +87,12 @@ void PlaybinEngine::Open(const std::string& path, std::uintptr_t window) {
   if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
 
   window_ = window;
+  ++opened_;
   pipeline_ = BuildPlaybin(uri.get());
   bus_.reset(gst_element_get_bus(pipeline_.get()));
-  gst_bus_set_sync_handler(bus_.get(), &PlaybinEngine::OnSyncMessage, this, nullptr);
+  gst_bus_set_sync_handler(bus_.get(), &PlaybinMedium::OnSyncMessage, this, nullptr);
   try {
-    WaitUntilPrerolled();
+    WaitUntilPrerolled(until);
   } catch (...) {
     Close();  // a failed open leaves nothing open, the pipeline torn down
     throw;
@@ -122,7 +106,7 @@ void PlaybinEngine::Open(const std::string& path, std::uintptr_t window) {
   if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
 }
 
-std::int64_t PlaybinEngine::EstimateLength(const std::string& path) const {
+std::int64_t PlaybinMedium::EstimateLength(const std::string& path) const {
   // MPEG audio without a frame-count header tells its duration only after playing a while. Its
   // bit rate is known from the first frame, and with the file's size that gives the length to
   // within the size of its tags; the end still reports the exact length when it comes.
@@ -139,21 +123,20 @@ std::int64_t PlaybinEngine::EstimateLength(const std::string& path) const {
   return static_cast<std::int64_t>(bytes * 8000 / bitrate);
 }
 
-void PlaybinEngine::WaitUntilPrerolled() {
+void PlaybinMedium::WaitUntilPrerolled(EngineClock::time_point until) {
+  // A source that blocks on opening (a FIFO without a writer, a stalled mount) blocks right here;
+  // the owner's deadline covers that, and this thread is then given up.
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
     // The element that refused has posted its reason, or is about to.
-    GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), GST_SECOND, GST_MESSAGE_ERROR));
+    GstMessagePtr message(mailbox_.WaitMessage(
+        opened_, GST_MESSAGE_ERROR, std::min(until, EngineClock::now() + std::chrono::seconds(1))));
     throw EMCIDeviceError(message ? TextOf(message.get()) : ErrorText(nullptr));
   }
   const auto types = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE);
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(kOpenTimeout / 1000);
-  for (;;) {
-    const gint64 left_us = std::max<gint64>(0, deadline - g_get_monotonic_time());
-    GstMessagePtr message(gst_bus_timed_pop_filtered(bus_.get(), left_us * 1000, types));
-    if (!message) throw EMCIDeviceError(ErrorText(nullptr));  // neither ready nor failed
-    if (message->type == GST_MESSAGE_ERROR) throw EMCIDeviceError(TextOf(message.get()));
-    break;  // ASYNC_DONE: only the pipeline itself posts it on the bus
-  }
+  GstMessagePtr message(mailbox_.WaitMessage(opened_, types, until));
+  if (!message) throw EMCIDeviceError(ErrorText(nullptr));  // neither ready nor failed
+  if (message->type == GST_MESSAGE_ERROR) throw EMCIDeviceError(TextOf(message.get()));
+  // ASYNC_DONE: only the pipeline itself posts it on the bus.
   gint audio = 0;
   gint video = 0;
   g_object_get(pipeline_.get(), "n-audio", &audio, "n-video", &video, nullptr);
@@ -163,10 +146,10 @@ void PlaybinEngine::WaitUntilPrerolled() {
   hasVideo_ = video > 0;
 }
 
-void PlaybinEngine::Close() {
+void PlaybinMedium::Close() {
   if (!pipeline_) return;
-  // NULL stops and joins the streaming threads, so the sync handler cannot run any more, and
-  // flushes the bus; dropping our references then frees every element and descriptor.
+  // NULL stops and joins the streaming threads, so the sync handler cannot run any more;
+  // dropping our references then frees every element and descriptor.
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
   bus_.reset();
@@ -179,59 +162,73 @@ void PlaybinEngine::Close() {
   lastDuration_ = -1;
   estimatedLength_ = -1;
   origin_ = 0;
+  // The streaming threads just ended; what their allocator arenas still hold goes back now,
+  // not whenever a later allocation happens to trim them.
+  ReleaseFreedMemory();
 }
 
-GstBusSyncReply PlaybinEngine::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+GstBusSyncReply PlaybinMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+  auto* medium = static_cast<PlaybinMedium*>(self);
   // Runs on whichever thread posts. The video sink asks for its window here, just before it
   // would open one of its own; answering later would be too late.
   if (gst_is_video_overlay_prepare_window_handle_message(message)) {
-    const std::uintptr_t window = static_cast<PlaybinEngine*>(self)->window_.load();
+    const std::uintptr_t window = medium->window_.load();
     if (window != 0)
       gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(message->src), window);
     gst_message_unref(message);
     return GST_BUS_DROP;
   }
-  // Keep only what the GUI thread acts on; tags, state changes and QoS would otherwise pile up
-  // on the bus between two reads.
   switch (message->type) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_CLOCK_LOST:
-      return GST_BUS_PASS;
+      // Straight to the engine thread, which takes it as soon as it is not inside a call.
+      medium->mailbox_.PostMessage(medium->opened_, message);
+      return GST_BUS_DROP;
     default:
-      gst_message_unref(message);
+      gst_message_unref(message);  // tags, state changes, QoS: nothing this player acts on
       return GST_BUS_DROP;
   }
 }
 
-void PlaybinEngine::DrainBus() const {
-  if (!bus_) return;
-  while (GstMessagePtr message{gst_bus_pop(bus_.get())}) {
-    switch (message->type) {
-      case GST_MESSAGE_EOS:
-        ReachEnd(false);
-        break;
-      case GST_MESSAGE_ERROR:
-        // A medium that breaks while it plays ends there, as if it had reached its end: the
-        // program's watch then moves on instead of failing on every tick.
-        ReachEnd(true);
-        break;
-      case GST_MESSAGE_CLOCK_LOST:
-        // The audio sink changed its clock: a trip through PAUSED makes the pipeline pick a new
-        // one.
-        if (mode_ == TMPModes::mpPlaying) {
-          gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-          gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-        }
-        break;
-      default:
-        break;
-    }
+void PlaybinMedium::Handle(const EngineMailbox::BusMessage& message) {
+  if (!pipeline_ || message.medium != opened_) return;  // from a medium closed since
+  switch (message.message->type) {
+    case GST_MESSAGE_EOS:
+      ReachEnd(false);
+      break;
+    case GST_MESSAGE_ERROR:
+      // A medium that breaks while it plays ends there, as if it had reached its end: the
+      // program's watch then moves on instead of failing on every tick.
+      ReachEnd(true);
+      break;
+    case GST_MESSAGE_CLOCK_LOST:
+      // The audio sink changed its clock: a trip through PAUSED makes the pipeline pick a new
+      // one.
+      if (mode_ == TMPModes::mpPlaying) {
+        gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+        gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+      }
+      break;
+    default:
+      break;
   }
 }
 
-void PlaybinEngine::ReachEnd(bool failed) const {
+void PlaybinMedium::Poll(EngineClock::time_point now) {
+  if (!pipeline_ || mode_ != TMPModes::mpPlaying) return;
+  const std::int64_t position = QueryPosition();
+  if (position >= 0 && position != lastPosition_) {
+    lastPosition_ = position;
+    lastMove_ = now;
+  }
+  // Only while unknown: MPEG audio without a frame-count header learns it as it plays.
+  if (lastDuration_ < 0) lastDuration_ = QueryDuration();
+  if (now - lastMove_ >= StallTimeout) ReachEnd(false);
+}
+
+void PlaybinMedium::ReachEnd(bool failed) {
   if (!atEnd_) {
     const std::int64_t position = QueryPosition();
     const std::int64_t duration = QueryDuration();
@@ -248,67 +245,70 @@ void PlaybinEngine::ReachEnd(bool failed) const {
   gst_element_set_state(pipeline_.get(), failed ? GST_STATE_READY : GST_STATE_PAUSED);
 }
 
-std::int64_t PlaybinEngine::QueryPosition() const {
+std::int64_t PlaybinMedium::QueryPosition() const {
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return -1;
-  return std::max<std::int64_t>(ns / kNsPerMs - origin_, 0);
+  return std::max<std::int64_t>(ns / NsPerMs - origin_, 0);
 }
 
-std::int64_t PlaybinEngine::QueryDuration() const {
+std::int64_t PlaybinMedium::QueryDuration() const {
   gint64 ns = 0;
   if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return -1;
-  return ns / kNsPerMs;
+  return ns / NsPerMs;
 }
 
-void PlaybinEngine::SettleState() const {
-  gst_element_get_state(pipeline_.get(), nullptr, nullptr, kSettleTimeout);
+void PlaybinMedium::SettleState() const {
+  gst_element_get_state(pipeline_.get(), nullptr, nullptr, SettleTimeout);
 }
 
-plat::TMPModes PlaybinEngine::Mode() const {
-  DrainBus();
-  return mode_;
+MediumReport PlaybinMedium::Report() const {
+  if (!pipeline_) return {};
+  MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
+  if (atEnd_) {
+    report.position = report.length = endLength_;
+    return report;
+  }
+  if (lastDuration_ >= 0)
+    report.length = std::max<std::int64_t>(lastDuration_, 1);
+  else
+    report.length = estimatedLength_ >= 0 ? estimatedLength_ : UnknownLength;
+  // Before the end the position stays below the length, even where the length is an estimate
+  // that playing has overrun; only the end itself makes them equal.
+  report.position = std::min(lastPosition_, report.length - 1);
+  return report;
 }
 
-void PlaybinEngine::Play() {
-  if (!pipeline_) return;
-  DrainBus();
-  if (atEnd_) return;  // nothing is left to play; the caller rewinds first
-  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-  mode_ = TMPModes::mpPlaying;
+void PlaybinMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
+  if (!pipeline_ || !allowed) return;
+  gst_element_set_state(pipeline_.get(), target);
+  if (target == GST_STATE_PAUSED) {
+    SettleState();
+    const std::int64_t position = QueryPosition();
+    if (position >= 0) lastPosition_ = position;
+  }
+  mode_ = mode;
+  lastMove_ = EngineClock::now();  // a stall is counted from here
 }
 
-void PlaybinEngine::Pause() {
-  if (!pipeline_) return;
-  DrainBus();
-  if (mode_ != TMPModes::mpPlaying) return;
-  gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-  SettleState();
-  mode_ = TMPModes::mpPaused;
+void PlaybinMedium::Play() {
+  ChangeState(!atEnd_, GST_STATE_PLAYING, TMPModes::mpPlaying);  // at the end: rewind first
 }
 
-void PlaybinEngine::Resume() {
-  if (!pipeline_) return;
-  DrainBus();
-  if (mode_ != TMPModes::mpPaused) return;
-  gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-  mode_ = TMPModes::mpPlaying;
+void PlaybinMedium::Pause() {
+  ChangeState(mode_ == TMPModes::mpPlaying, GST_STATE_PAUSED, TMPModes::mpPaused);
 }
 
-void PlaybinEngine::Stop() {
-  if (!pipeline_) return;
-  DrainBus();
-  if (atEnd_) return;  // already stopped at the end
+void PlaybinMedium::Resume() {
+  ChangeState(mode_ == TMPModes::mpPaused, GST_STATE_PLAYING, TMPModes::mpPlaying);
+}
+
+void PlaybinMedium::Stop() {
   // PAUSED, not READY or NULL: the medium stays open at the position where it stopped.
-  gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
-  SettleState();
-  mode_ = TMPModes::mpStopped;
+  ChangeState(!atEnd_, GST_STATE_PAUSED, TMPModes::mpStopped);
 }
 
-void PlaybinEngine::Seek(std::int64_t ms) {
+void PlaybinMedium::Seek(std::int64_t ms) {
   if (!pipeline_) return;
-  // An end reached before the seek is taken now, so that it cannot be read as the end of the
-  // new position later. (One posted in the microseconds between here and the seek still could.)
-  DrainBus();
   ms = std::max<std::int64_t>(ms, 0);
   GstState state = GST_STATE_VOID_PENDING;
   gst_element_get_state(pipeline_.get(), &state, nullptr, 0);
@@ -316,7 +316,7 @@ void PlaybinEngine::Seek(std::int64_t ms) {
                       gst_element_seek_simple(
                           pipeline_.get(), GST_FORMAT_TIME,
                           static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                          (ms + origin_) * kNsPerMs);
+                          (ms + origin_) * NsPerMs);
   if (!sought) {
     // After a failure, or on a medium that cannot seek, the start can still be reached by
     // starting the pipeline over.
@@ -327,31 +327,11 @@ void PlaybinEngine::Seek(std::int64_t ms) {
   }
   atEnd_ = false;
   lastPosition_ = ms;
+  lastMove_ = EngineClock::now();
   SettleState();
 }
 
-std::int64_t PlaybinEngine::Position() const {
-  if (!pipeline_) return 0;
-  DrainBus();
-  if (atEnd_) return endLength_;
-  const std::int64_t position = QueryPosition();
-  if (position >= 0) lastPosition_ = position;
-  // Invariant: before the end the position stays below the length, even where the length is an
-  // estimate that playing has overrun; only the end itself makes them equal.
-  return std::min(lastPosition_, Length() - 1);
-}
-
-std::int64_t PlaybinEngine::Length() const {
-  if (!pipeline_) return 0;
-  DrainBus();
-  if (atEnd_) return endLength_;
-  const std::int64_t duration = QueryDuration();
-  if (duration >= 0) lastDuration_ = duration;
-  if (lastDuration_ < 0) return estimatedLength_ >= 0 ? estimatedLength_ : kUnknownLength;
-  return std::max<std::int64_t>(lastDuration_, 1);
-}
-
-void PlaybinEngine::SetWindow(std::uintptr_t window) {
+void PlaybinMedium::SetWindow(std::uintptr_t window) {
   window_ = window;
   if (!pipeline_) return;
   // 0 hands the picture back to the sink, which then opens a window of its own where it can.
@@ -361,7 +341,7 @@ void PlaybinEngine::SetWindow(std::uintptr_t window) {
   }
 }
 
-void PlaybinEngine::SetRenderRect(int left, int top, int width, int height) {
+void PlaybinMedium::SetRenderRect(int left, int top, int width, int height) {
   if (!pipeline_) return;
   if (GstVideoOverlay* overlay = OverlayOf(pipeline_.get())) {
     gst_video_overlay_set_render_rectangle(overlay, left, top, width, height);

@@ -1,0 +1,90 @@
+#pragma once
+// One medium on one playbin, driven only from the engine thread: every call here may block as
+// long as GStreamer does. Internal to the GStreamer backend.
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/gstreamer/EngineMailbox.h"
+#include "platform/gstreamer/GstEngine.h"
+#include "platform/gstreamer/GstHandles.h"
+
+namespace brellow::gst {
+
+// What the owner's thread answers from: the last values the engine reported.
+struct MediumReport {
+  bool open = false;
+  bool hasVideo = false;
+  plat::TMPModes mode = plat::TMPModes::mpNotReady;
+  // Invariant: position < length before the end, position == length once it is reached.
+  std::int64_t position = 0;
+  std::int64_t length = 0;
+  bool operator==(const MediumReport&) const = default;
+};
+
+class PlaybinMedium {
+ public:
+  PlaybinMedium(const GstEngineOptions& options, EngineMailbox& mailbox);
+  ~PlaybinMedium();
+  PlaybinMedium(const PlaybinMedium&) = delete;
+  PlaybinMedium& operator=(const PlaybinMedium&) = delete;
+
+  // Closes what is open, then opens the file, ready at its start, stopped; gives up at `until`.
+  // Throws EMCIDeviceError with nothing open afterwards.
+  void Open(const std::string& path, std::uintptr_t window, EngineClock::time_point until);
+  void Close();  // no-op when nothing is open
+  void Play();
+  void Pause();
+  void Resume();
+  void Stop();
+  void Seek(std::int64_t ms);
+  void SetWindow(std::uintptr_t window);
+  void SetRenderRect(int left, int top, int width, int height);
+
+  // A bus message of this medium, taken as it arrived.
+  void Handle(const EngineMailbox::BusMessage& message);
+  // While playing: takes the position (and a length not yet known), and ends a medium whose
+  // position has not moved for StallTimeout, as if it had reached its end.
+  void Poll(EngineClock::time_point now);
+  bool Playing() const { return mode_ == plat::TMPModes::mpPlaying; }
+  MediumReport Report() const;
+
+ private:
+  GstRef<GstElement> BuildPlaybin(const std::string& uri) const;
+  GstElement* MakeSink(const std::string& factory) const;
+  void WaitUntilPrerolled(EngineClock::time_point until);
+  // Play, Pause, Resume and Stop: when `allowed`, moves the pipeline to `target` and the medium
+  // to `mode`. Into PAUSED it returns once the sinks hold the position, and takes it.
+  void ChangeState(bool allowed, GstState target, plat::TMPModes mode);
+  void SettleState() const;
+  void ReachEnd(bool failed);
+  std::int64_t QueryPosition() const;
+  std::int64_t QueryDuration() const;                          // -1 while unknown
+  std::int64_t EstimateLength(const std::string& path) const;  // -1 when it cannot
+
+  static GstBusSyncReply OnSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
+
+  const GstEngineOptions& options_;
+  EngineMailbox& mailbox_;
+  GstRef<GstElement> pipeline_;
+  GstRef<GstBus> bus_;
+  // Read by the sync handler on streaming threads: the window the video sink asks for, and which
+  // open the messages it forwards belong to.
+  std::atomic<std::uintptr_t> window_{0};
+  std::atomic<std::uint64_t> opened_{0};
+  bool hasVideo_ = false;
+
+  plat::TMPModes mode_ = plat::TMPModes::mpNotReady;
+  // Invariant: while atEnd_, the reported position and length are both endLength_.
+  bool atEnd_ = false;
+  std::int64_t endLength_ = 0;
+  std::int64_t lastPosition_ = 0;
+  std::int64_t lastDuration_ = -1;
+  std::int64_t estimatedLength_ = -1;
+  std::int64_t origin_ = 0;             // the medium's first timestamp, in ms
+  EngineClock::time_point lastMove_{};  // when the position last moved while playing
+};
+
+}  // namespace brellow::gst
