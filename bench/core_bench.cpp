@@ -1,8 +1,10 @@
 // Start-up reads the state file and Open Playlist reads a playlist: both should stay far below
-// what a user could notice, even with every existence test hitting the file system.
+// what a user could notice, even with every existence test hitting the file system, and even
+// when the file holds an absurdly long line. Exit writes the state file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -21,6 +23,7 @@ class Folder {
     root_ = tmpl;
   }
   ~Folder() { std::filesystem::remove_all(root_); }
+  const std::string& Root() const { return root_; }
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string path = root_ + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -64,5 +67,37 @@ void BM_ReadPlaylistFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadPlaylistFile);
+
+// A state file of one line of the given length (zero bytes, made sparse, so no disk is
+// written): the reader keeps MaxLineLength of it and must stay linear and small.
+void BM_ReadStateFileOfOneLongLine(benchmark::State& state) {
+  Folder folder;
+  const std::string path = folder.Write(brellow::StateFileName, "");
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(state.range(0)));
+  for (auto _ : state) {
+    brellow::TPlayerState s;
+    brellow::ReadStateFile(path, s);
+    benchmark::DoNotOptimize(s.CurrSong);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ReadStateFileOfOneLongLine)
+    ->Arg(std::int64_t{64} << 20)
+    ->Arg(std::int64_t{3} << 30)
+    ->Unit(benchmark::kMillisecond);
+
+// Exit's save, in a folder with this many other files: every save lists the folder to sweep
+// leftovers of an interrupted save, so a crowded folder costs more.
+void BM_WriteStateFile(benchmark::State& state) {
+  Folder folder;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    folder.Write("other" + std::to_string(i) + ".txt", "x");
+  }
+  const std::string path = folder.Root() + "/" + brellow::StateFileName;
+  brellow::TPlayerState s;
+  s.CurrSong = "/music/cur.mp3";
+  for (auto _ : state) brellow::WriteStateFile(path, s);
+}
+BENCHMARK(BM_WriteStateFile)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

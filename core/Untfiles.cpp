@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -335,9 +336,19 @@ bool LineFile::Reading(std::string& Line) {
       ended_ = true;  // a last line without a line end
       break;
     }
+    if (line.size() == MaxLineLength) {
+      // Full: the rest of the line is skipped, never kept, so only its end matters now (a CR
+      // before it is dropped either way).
+      const void* lf = std::memchr(in_.data() + pos_, LineEndLF, end_ - pos_);
+      if (lf == nullptr) {
+        pos_ = end_;
+        continue;
+      }
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - in_.data()) + 1;
+      break;
+    }
     std::size_t hit = pos_;
     while (hit < end_ && in_[hit] != LineEndLF && in_[hit] != LineEndCR) ++hit;
-    // Past the bound the bytes are skipped, never kept: the line costs at most MaxLineLength.
     const std::size_t keep = std::min(hit - pos_, MaxLineLength - line.size());
     line.append(in_.data() + pos_, keep);
     pos_ = hit;
