@@ -7,6 +7,18 @@
 
 namespace brellow::plat {
 
+// ----- TImageList ----------------------------------------------------------------------------
+std::vector<const TBitmap*> AllSizes(const TImageList& list, int index) {
+  std::vector<const TBitmap*> all;
+  if (index < 0 || std::size_t(index) >= list.Images.size()) return all;
+  const std::size_t i = std::size_t(index);
+  all.push_back(&list.Images[i]);
+  if (i < list.OtherSizes.size()) {
+    for (const TBitmap& b : list.OtherSizes[i]) all.push_back(&b);
+  }
+  return all;
+}
+
 // ----- TTimer --------------------------------------------------------------------------------
 TTimer::TTimer() : peer_(Application->Backend().CreateTimer(*this)) {
   peer_->Update(enabled_, interval_);

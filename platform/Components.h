@@ -71,7 +71,15 @@ class TImageList : public TComponent {
   int Width = 16;
   int Height = 16;
   std::vector<TBitmap> Images;
+  // The same pictures drawn again at other sizes, for hosts that show them larger:
+  // OtherSizes[i] belongs to Images[i] (each its own drawing, not a scaled copy). May be shorter
+  // than Images, or empty.
+  std::vector<std::vector<TBitmap>> OtherSizes;
 };
+
+// Picture `index` of the list at every size it has, Images[index] first; empty when there is no
+// such picture.
+std::vector<const TBitmap*> AllSizes(const TImageList& list, int index);
 
 // ---------------------------------------------------------------------------------------------
 // Timer. Enabling a timer that is already enabled does not restart its interval; disabling and

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/qt/QtBackendImpl.h"
+#include "platform/qt/QtStatusNotifier.h"
 #include "platform/qt/QtTray.h"
 
 namespace brellow::qt {
@@ -174,6 +175,12 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engin
 QtBackend::~QtBackend() {
   for (const QPointer<QWidget>& w : buried_) delete w.data();
   tray_.reset();
+  statusNotifiers_.reset();
+}
+
+StatusNotifierHost& QtBackend::StatusNotifiers() {
+  if (!statusNotifiers_) statusNotifiers_ = std::make_unique<StatusNotifierHost>();
+  return *statusNotifiers_;
 }
 
 std::unique_ptr<plat::ITimerPeer> QtBackend::CreateTimer(plat::TTimer& timer) {

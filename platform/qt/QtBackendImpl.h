@@ -18,6 +18,7 @@ class QMenu;
 
 namespace brellow::qt {
 
+class StatusNotifierHost;
 class TrayRouter;
 
 // Strings in the components are 8-bit strings; Qt wants QString. Every text shown (captions,
@@ -66,6 +67,8 @@ class QtBackend final : public plat::IBackend {
   void Bury(QWidget* window);
 
   TrayRouter& Tray() { return *tray_; }
+  // The StatusNotifier items shown and their registration; made on first use.
+  StatusNotifierHost& StatusNotifiers();
 
   // Runs `dialog` until it is closed and returns its result, keeping the event loop running.
   // Modal for our own windows (they are disabled meanwhile, earlier dialogs included), but not
@@ -77,6 +80,7 @@ class QtBackend final : public plat::IBackend {
   std::unique_ptr<QApplication> app_;  // first member: destroyed last
   MediaEngineFactory engines_;
   std::unique_ptr<TrayRouter> tray_;
+  std::unique_ptr<StatusNotifierHost> statusNotifiers_;
   std::vector<QPointer<QWidget>> formWindows_;
   std::vector<QPointer<QWidget>> buried_;
   std::vector<QPointer<QWidget>> dialogs_;  // open modal dialogs, oldest first

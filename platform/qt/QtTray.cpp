@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/qt/QtStatusNotifier.h"
+
 namespace brellow::qt {
 namespace {
 
@@ -137,7 +139,7 @@ void QtTrayPeer::MakeIcon() {
   qicon_ = std::make_unique<QSystemTrayIcon>();
   // Only a StatusNotifier host makes these arrive without a widget of ours seeing the mouse;
   // with an XEmbed widget they come from presses, which must do nothing.
-  QObject::connect(qicon_.get(), &QSystemTrayIcon::activated, qicon_.get(),
+  QObject::connect(qicon_.get(), &QSystemTrayIcon::activated, &context_,
                    [this](QSystemTrayIcon::ActivationReason reason) {
                      if (window_) return;
                      if (reason == QSystemTrayIcon::Trigger) Released(Qt::LeftButton);
@@ -146,19 +148,37 @@ void QtTrayPeer::MakeIcon() {
 }
 
 QtTrayPeer::~QtTrayPeer() {
+  if (shown_) Remove();
   backend_.Tray().Remove(this);
-  if (shown_) qicon_->hide();
 }
 
 bool QtTrayPeer::Show() {
+  // A host that reads items over D-Bus would also get Qt's own tray icons, with one Id for all
+  // five and no menu: with a watcher there, Qt's tray is not used at all.
+  if (backend_.StatusNotifiers().WatcherPresent()) {
+    item_ = std::make_unique<StatusNotifierItem>(
+        icon_, [this](Qt::MouseButton button) { Released(button); });
+    if (item_->Exported()) {
+      item_->Menu().Prepare();  // the first layout a host reads is the refreshed one
+      backend_.StatusNotifiers().Add(item_.get());
+      shown_ = true;
+      return true;
+    }
+    item_.reset();
+  }
+  return ShowInQtTray();
+}
+
+bool QtTrayPeer::ShowInQtTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   MakeIcon();
-  QPixmap picture;
-  if (icon_.Icons && icon_.IconIndex >= 0 &&
-      icon_.IconIndex < static_cast<int>(icon_.Icons->Images.size())) {
-    picture = QPixmap::fromImage(ToQImage(icon_.Icons->Images[std::size_t(icon_.IconIndex)]));
+  QIcon picture;
+  if (icon_.Icons) {
+    for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
+      picture.addPixmap(QPixmap::fromImage(ToQImage(*b)));
+    }
   }
-  qicon_->setIcon(QIcon(picture));
+  qicon_->setIcon(picture);
   qicon_->setToolTip(FromLocal(icon_.Hint));
   Dock();
   return true;
@@ -183,6 +203,10 @@ void QtTrayPeer::Dock() {
 }
 
 void QtTrayPeer::Remove() {
+  if (item_) {
+    backend_.StatusNotifiers().Remove(item_.get());
+    item_.reset();  // its bus name goes, and the watcher drops it
+  }
   backend_.Tray().Remove(this);
   if (qicon_) qicon_->hide();
   window_ = nullptr;
@@ -192,7 +216,7 @@ void QtTrayPeer::Remove() {
 void QtTrayPeer::Released(Qt::MouseButton button) {
   if (button != Qt::LeftButton && button != Qt::RightButton) return;  // middle: nothing
   // The context object drops the call if this icon is gone by the time it would run.
-  QTimer::singleShot(0, qicon_.get(), [this, button] {
+  QTimer::singleShot(0, &context_, [this, button] {
     if (button == Qt::LeftButton) {
       icon_.LeftButtonReleased();
     } else {

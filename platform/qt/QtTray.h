@@ -23,7 +23,9 @@ class QtTrayPeer;
 // widget later (the tray host restarted), the icon is found again by its global geometry and
 // tooltip, which Qt keeps equal to QSystemTrayIcon::geometry() and toolTip().
 //
-// With a D-Bus StatusNotifier host no such widget exists and there is no release to see; the
+// Icons on a StatusNotifier host are not QSystemTrayIcons at all (see QtStatusNotifier.h); Qt's
+// tray is used only when the session bus has no watcher. Should Qt's tray still speak to a
+// StatusNotifier host (one that appeared later), there is no widget and no release to see; the
 // host's activation requests arrive as activated(): Trigger is taken as a left release and
 // Context as a right release.
 //
@@ -55,15 +57,21 @@ class TrayRouter final : public QObject {
   bool orderSettled_ = false;
 };
 
+class StatusNotifierItem;
+
 class QtTrayPeer final : public plat::ITrayIconPeer {
  public:
   QtTrayPeer(QtBackend& backend, plat::TTrayIcon& icon);
   ~QtTrayPeer() override;
+  // On a StatusNotifier host (a watcher on the session bus) the icon becomes an item of ours;
+  // otherwise Qt's tray shows it.
   bool Show() override;
   void Remove() override;
 
-  // Only once shown: the router knows only shown icons.
+  // Only once shown in Qt's tray: the router knows only those icons.
   QSystemTrayIcon& Icon() { return *qicon_; }
+  // The StatusNotifierItem; null unless shown on a StatusNotifier host.
+  StatusNotifierItem* Item() { return item_.get(); }
   QPointer<QWidget>& Window() { return window_; }
   // Runs the component's release handling once control is back in the event loop, so that a
   // menu or a dialog it opens does not run inside the delivery of the mouse event.
@@ -73,10 +81,13 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
 
  private:
   void MakeIcon();
+  bool ShowInQtTray();
 
   QtBackend& backend_;
   plat::TTrayIcon& icon_;
-  std::unique_ptr<QSystemTrayIcon> qicon_;  // made at the first Show
+  QObject context_;                         // queued release handling dies with the peer
+  std::unique_ptr<QSystemTrayIcon> qicon_;  // made at the first Show in Qt's tray
+  std::unique_ptr<StatusNotifierItem> item_;
   QPointer<QWidget> window_;  // Qt's XEmbed widget for this icon; null on a StatusNotifier host
   bool shown_ = false;
 };

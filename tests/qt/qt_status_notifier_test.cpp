@@ -1,0 +1,538 @@
+// The tray icons on a StatusNotifier host: the D-Bus surface a panel reads (the items, their
+// registration, the exported menu), checked against a watcher of our own on a private session
+// bus. Each test process starts its own bus daemon before anything touches D-Bus.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <string>
+
+#include "platform/qt/QtStatusNotifier.h"
+#include "tests/qt/QtTestSupport.h"
+#include "tests/qt/SniTestWatcher.h"
+
+namespace brellow::qt::testing {
+namespace {
+
+// ----- the private bus ---------------------------------------------------------------------------
+// A session bus daemon for this process only: it ends with the process, even one that crashes.
+class PrivateBus : public ::testing::Environment {
+ public:
+  static bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      dup2(fds[1], 3);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=3",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string address;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+    close(fds[0]);
+    if (address.empty()) return false;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+  }
+  void TearDown() override {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  static inline pid_t pid_ = 0;
+};
+
+// Generous: the machine running the tests may be busy.
+bool WaitLong(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 20000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return done();
+}
+
+// ----- the program's side: five icons and one menu -----------------------------------------------
+plat::TBitmap Square(int size, std::uint32_t colour) {
+  plat::TBitmap b(size, size, colour);
+  b.At(0, 0) = 0x80102030;  // a known first pixel, half transparent
+  return b;
+}
+
+constexpr int Sizes[] = {16, 22, 24, 32, 48};
+
+struct IconRow {
+  const char* name;
+  const char* hint;
+  const char* id;
+};
+constexpr IconRow Icons[] = {
+    {"trayPrev", "Previous Song", "quenloft-prev"}, {"trayPlay", "Play", "quenloft-play"},
+    {"trayPause", "Pause", "quenloft-pause"},       {"trayStop", "Stop", "quenloft-stop"},
+    {"trayNext", "Next Song", "quenloft-next"},
+};
+
+class StatusNotifier : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Backend();
+    client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test-client");
+    ASSERT_TRUE(client.isConnected());
+    RegisterDBusMenuTypes();
+    RegisterStatusNotifierTypes();
+
+    for (int i = 0; i < 5; ++i) {
+      trayImages.Images.push_back(Square(16, 0xFF000000u | std::uint32_t(i)));
+      trayImages.OtherSizes.emplace_back();
+      for (int size : Sizes) {
+        if (size != 16) trayImages.OtherSizes.back().push_back(Square(size, 0xFF00FF00));
+      }
+    }
+    menuImages.Images.assign(2, plat::TBitmap(16, 16, 0xFF0000FF));
+
+    auto count = [this](plat::TObject* s) { clicked.push_back(s); };
+    add.Caption = "Add &Song...";
+    add.ImageIndex = 0;
+    add.OnClick = count;
+    sep.Caption = "-";
+    remove.Caption = "&Remove Song";
+    remove.ImageIndex = 1;
+    r1.Tag = 0;
+    r2.Tag = 1;
+    r1.OnClick = count;
+    r2.OnClick = count;
+    remove.Items = {&r1, &r2};
+    song1.Caption = "&1. rock_&&_roll.mp3";
+    song1.OnClick = count;
+    song2.Tag = 1;
+    song2.OnClick = count;
+    off.Caption = "(NoSong)";
+    off.Enabled = false;
+    off.OnClick = count;
+    menu.Images = &menuImages;
+    menu.Items = {&add, &sep, &remove, &song1, &song2, &off};
+    // The refresh, as the program's: the song items follow the playlist and the current song.
+    menu.OnPopup = [this](plat::TObject*) {
+      ++popups;
+      song2.Visible = songs >= 2;
+      song2.Caption = "&2. b.wav";
+      r2.Visible = songs >= 2;
+      r1.Caption = song1.Caption;
+      r2.Caption = song2.Caption;
+      remove.Enabled = songs > 0;
+      song1.Checked = current == 0;
+      song2.Checked = current == 1;
+    };
+    menu.OnPopup(&menu);
+    popups = 0;
+
+    for (int i = 0; i < 5; ++i) {
+      owned.push_back(std::make_unique<plat::TTrayIcon>());
+      icons[i] = owned.back().get();
+      plat::TTrayIcon& icon = *icons[i];
+      icon.Name = Icons[i].name;
+      icon.Hint = Icons[i].hint;
+      icon.Icons = &trayImages;
+      icon.IconIndex = i;
+      icon.PopupMenu = &menu;
+      icon.OnRestore = [this, i](plat::TObject*) { restored.push_back(i); };
+    }
+  }
+  void TearDown() override {
+    for (plat::TTrayIcon* icon : icons) {
+      if (icon && icon->Visible()) icon->SetVisible(false);
+    }
+    QDBusConnection::disconnectFromBus("test-client");
+  }
+
+  void ShowAll() {
+    for (plat::TTrayIcon* icon : icons) icon->SetVisible(true);
+  }
+
+  // A call made the way a host makes it, answered while this thread keeps serving the items.
+  QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                    const QString& method, const QVariantList& args = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(args);
+    QDBusPendingCall pending = client.asyncCall(call);
+    EXPECT_TRUE(WaitLong([&] { return pending.isFinished(); })) << method.toStdString();
+    return pending.reply();
+  }
+  QVariant Property(const QString& service, const QString& name) {
+    const QDBusMessage reply = Call(service, ItemPath, "org.freedesktop.DBus.Properties", "Get",
+                                    {QStringLiteral("org.kde.StatusNotifierItem"), name});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+  }
+  QDBusMessage MenuCall(const QString& service, const QString& method, const QVariantList& args) {
+    return Call(service, MenuPath, "com.canonical.dbusmenu", method, args);
+  }
+  DBusMenuLayoutItem Layout(const QString& service) {
+    const QDBusMessage reply = MenuCall(service, "GetLayout", {0, -1, QStringList()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    DBusMenuLayoutItem root;
+    if (reply.arguments().size() == 2) reply.arguments()[1].value<QDBusArgument>() >> root;
+    return root;
+  }
+  static const DBusMenuLayoutItem* Find(const DBusMenuLayoutItem& from, const QString& label) {
+    if (from.properties.value("label").toString() == label) return &from;
+    for (const DBusMenuLayoutItem& child : from.children) {
+      if (const DBusMenuLayoutItem* found = Find(child, label)) return found;
+    }
+    return nullptr;
+  }
+  void Click(const QString& service, int id) {
+    const QDBusMessage reply =
+        MenuCall(service, "Event",
+                 {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+
+  QDBusConnection client{QString()};
+  plat::TImageList trayImages, menuImages;
+  plat::TMenuItem add, sep, remove, r1, r2, song1, song2, off;
+  plat::TPopupMenu menu;
+  int songs = 1;
+  int current = 0;
+  int popups = 0;
+  std::vector<plat::TObject*> clicked;
+  std::vector<int> restored;
+  // Made in SetUp: a tray icon needs the application object.
+  std::vector<std::unique_ptr<plat::TTrayIcon>> owned;
+  plat::TTrayIcon* icons[5] = {};
+};
+
+TEST_F(StatusNotifier, FiveItemsRegisterInOrderEachWithItsOwnIdentity) {
+  TestWatcher watcher;
+  ASSERT_TRUE(watcher.Registered());
+  ShowAll();
+  // Exactly five: Qt's own tray made no items of its own beside ours.
+  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  ASSERT_EQ(watcher.services.size(), 5);
+
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(Icons[i].id);
+    const QString service = watcher.services[i];
+    // A bus name of its own, registered from the item's own connection.
+    EXPECT_TRUE(service.startsWith("org.kde.StatusNotifierItem-"));
+    EXPECT_EQ(client.interface()->serviceOwner(service).value(), watcher.senders[i]);
+    EXPECT_EQ(Property(service, "Id").toString(), Icons[i].id);
+    EXPECT_EQ(Property(service, "Title").toString(), "Quenloft");
+    EXPECT_EQ(Property(service, "Status").toString(), "Active");
+    EXPECT_EQ(Property(service, "Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(Property(service, "ItemIsMenu").toBool(), false);
+    EXPECT_EQ(Property(service, "Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+    SniToolTip tip;
+    Property(service, "ToolTip").value<QDBusArgument>() >> tip;
+    EXPECT_EQ(tip.title, Icons[i].hint);
+
+    SniIconPixmapList pixmaps;
+    Property(service, "IconPixmap").value<QDBusArgument>() >> pixmaps;
+    ASSERT_EQ(pixmaps.size(), 5);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(pixmaps[k].width, Sizes[k]);
+      EXPECT_EQ(pixmaps[k].height, Sizes[k]);
+      ASSERT_EQ(pixmaps[k].bytes.size(), Sizes[k] * Sizes[k] * 4);
+      // ARGB, most significant byte first.
+      EXPECT_EQ(pixmaps[k].bytes.left(4), QByteArray("\x80\x10\x20\x30", 4));
+    }
+    // Each icon its own picture: the 16 px one's blue channel is the icon's number.
+    EXPECT_EQ(int(pixmaps[0].bytes[7]), i);
+  }
+}
+
+TEST_F(StatusNotifier, AboutToShowRefreshesTheMenuBeforeTheHostReadsIt) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  const QString service = watcher.services[2];
+
+  // Complete from the start: the layout read before any AboutToShow holds every item.
+  DBusMenuLayoutItem first = Layout(service);
+  ASSERT_EQ(first.children.size(), 6);
+  EXPECT_NE(Find(first, "_1. rock__&__roll.mp3"), nullptr);
+
+  songs = 2;
+  current = 1;
+  const int before = popups;
+  for (const auto& [method, args] :
+       {std::pair<QString, QVariantList>{"AboutToShow", {0}},
+        std::pair<QString, QVariantList>{"AboutToShowGroup",
+                                         {QVariant::fromValue(QList<int>{0})}}}) {
+    SCOPED_TRACE(method.toStdString());
+    const QDBusMessage reply = MenuCall(service, method, args);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+  EXPECT_EQ(popups, before + 2);
+
+  const DBusMenuLayoutItem root = Layout(service);
+  ASSERT_EQ(root.children.size(), 6);
+  // Items in the menu's order, each with the data the QMenu would show.
+  const QVariantMap addProps = root.children[0].properties;
+  EXPECT_EQ(addProps.value("label").toString(), "Add _Song...");
+  EXPECT_TRUE(addProps.value("enabled").toBool());
+  EXPECT_TRUE(addProps.value("visible").toBool());
+  EXPECT_TRUE(addProps.value("icon-data").toByteArray().startsWith("\x89PNG"));
+  EXPECT_FALSE(addProps.contains("toggle-type"));
+  EXPECT_EQ(root.children[1].properties.value("type").toString(), "separator");
+
+  const DBusMenuLayoutItem& removeItem = root.children[2];
+  EXPECT_EQ(removeItem.properties.value("children-display").toString(), "submenu");
+  EXPECT_TRUE(removeItem.properties.value("enabled").toBool());
+  ASSERT_EQ(removeItem.children.size(), 2);
+  EXPECT_TRUE(removeItem.children[1].properties.value("visible").toBool());
+  EXPECT_EQ(removeItem.children[1].properties.value("label").toString(), "_2. b.wav");
+
+  const QVariantMap s1 = root.children[3].properties, s2 = root.children[4].properties;
+  EXPECT_FALSE(s1.contains("toggle-state"));  // no longer current: no check box, as in the QMenu
+  EXPECT_EQ(s2.value("toggle-type").toString(), "checkmark");
+  EXPECT_EQ(s2.value("toggle-state").toInt(), 1);
+  EXPECT_TRUE(s2.value("visible").toBool());
+  EXPECT_FALSE(s2.contains("icon-data"));  // no picture
+  EXPECT_FALSE(root.children[5].properties.value("enabled").toBool());
+
+  // Ids stay the same across refreshes.
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(root.children[k].id, first.children[k].id);
+
+  // A depth of 0 gives the parent alone, and a property list only those properties.
+  const QDBusMessage shallow =
+      MenuCall(service, "GetLayout", {removeItem.id, 0, QStringList{"label"}});
+  DBusMenuLayoutItem alone;
+  shallow.arguments().value(1).value<QDBusArgument>() >> alone;
+  EXPECT_EQ(alone.id, removeItem.id);
+  EXPECT_TRUE(alone.children.isEmpty());
+  EXPECT_EQ(alone.properties.keys(), QStringList{"label"});
+}
+
+TEST_F(StatusNotifier, ClickedRunsTheItemsHandlerAfterTheCallReturns) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  const QString service = watcher.services[0];
+  songs = 2;
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  const DBusMenuLayoutItem root = Layout(service);
+
+  struct Case {
+    const char* what;
+    int id;
+    plat::TMenuItem* expected;  // nullptr: nothing may run
+  };
+  const Case cases[] = {
+      {"top-level item", root.children[0].id, &add},
+      {"Remove Song's second entry", root.children[2].children[1].id, &r2},
+      {"a song", root.children[4].id, &song2},
+      {"disabled item", root.children[5].id, nullptr},
+      {"submenu itself", root.children[2].id, nullptr},
+      {"separator", root.children[1].id, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicked.clear();
+    Click(service, c.id);
+    if (c.expected) {
+      ASSERT_TRUE(WaitLong([&] { return !clicked.empty(); }));
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+      ASSERT_EQ(clicked.size(), 1u);
+      EXPECT_EQ(clicked[0], c.expected);  // the Sender: its Tag is the slot
+    } else {
+      QApplication::processEvents(QEventLoop::AllEvents, 200);
+      EXPECT_TRUE(clicked.empty());
+    }
+  }
+
+  // A hidden item (the second song once the playlist is down to one) cannot be picked.
+  songs = 1;
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  clicked.clear();
+  Click(service, root.children[2].children[1].id);
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_TRUE(clicked.empty());
+
+  // An id the menu never gave out is an error, not a pick.
+  const QDBusMessage unknown =
+      MenuCall(service, "Event",
+               {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+  EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+}
+
+TEST_F(StatusNotifier, ActivateIsTheLeftReleaseAndContextMenuTheRightOne) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  for (int i : {3, 0, 4}) {
+    ASSERT_EQ(Call(watcher.services[i], ItemPath, "org.kde.StatusNotifierItem", "Activate", {0, 0})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+  }
+  ASSERT_TRUE(WaitLong([&] { return restored.size() >= 3; }));
+  EXPECT_EQ(restored, (std::vector<int>{3, 0, 4}));
+
+  // Neither the secondary button nor the wheel does anything.
+  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "SecondaryActivate", {0, 0});
+  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "Scroll",
+       {1, QStringLiteral("vertical")});
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(restored.size(), 3u);
+
+  // ContextMenu opens the menu as the right-button release does: refreshed, then shown.
+  const int before = popups;
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      shown = true;
+      open->close();
+    }
+  });
+  poll.start(20);
+  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "ContextMenu", {5, 5});
+  EXPECT_TRUE(WaitLong([&] { return shown; }));
+  EXPECT_EQ(popups, before + 1);
+  EXPECT_TRUE(restored.size() == 3u);
+}
+
+TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  const QString service = watcher.services[0];
+  songs = 2;
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  const DBusMenuLayoutItem root = Layout(service);
+
+  MenuSignals seen;
+  ASSERT_TRUE(client.connect(service, MenuPath, "com.canonical.dbusmenu", "LayoutUpdated", &seen,
+                             SLOT(LayoutUpdated(uint, int))));
+  ASSERT_TRUE(client.connect(service, MenuPath, "com.canonical.dbusmenu", "ItemsPropertiesUpdated",
+                             &seen, SLOT(ItemsPropertiesUpdated(QDBusMessage))));
+  // The match rules are in place once a call made after them has been answered.
+  Layout(service);
+
+  // The current song moves from the first to the second (a Next): only check marks change.
+  current = 1;
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(WaitLong([&] { return !seen.propertyUpdates.isEmpty(); }));
+  Layout(service);  // anything sent before this answer has arrived by now
+  QApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(seen.layoutUpdates, 0);
+  ASSERT_EQ(seen.propertyUpdates.size(), 1);
+
+  const QList<QVariant> args = seen.propertyUpdates[0].arguments();
+  ASSERT_EQ(args.size(), 2);
+  DBusMenuItemList updated;
+  DBusMenuItemKeysList removed;
+  args[0].value<QDBusArgument>() >> updated;
+  args[1].value<QDBusArgument>() >> removed;
+  ASSERT_EQ(updated.size(), 1);
+  EXPECT_EQ(updated[0].id, root.children[4].id);
+  EXPECT_EQ(updated[0].properties.value("toggle-state").toInt(), 1);
+  ASSERT_EQ(removed.size(), 1);
+  EXPECT_EQ(removed[0].id, root.children[3].id);
+  QStringList gone = removed[0].properties;
+  gone.sort();
+  EXPECT_EQ(gone, (QStringList{"toggle-state", "toggle-type"}));
+
+  // Nothing changed: nothing is sent.
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  Layout(service);
+  QApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(seen.propertyUpdates.size(), 1);
+  EXPECT_EQ(seen.layoutUpdates, 0);
+
+  // A new item is a new layout.
+  plat::TMenuItem extra;
+  extra.Caption = "Extra";
+  menu.Items.push_back(&extra);
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_TRUE(WaitLong([&] { return seen.layoutUpdates == 1; }));
+  EXPECT_EQ(Layout(service).children.size(), 7);
+  menu.Items.pop_back();
+  ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
+  EXPECT_TRUE(WaitLong([&] { return seen.layoutUpdates == 2; }));
+}
+
+TEST_F(StatusNotifier, ItemsRegisterAgainWhenTheWatcherComesBack) {
+  auto watcher = std::make_unique<TestWatcher>();
+  ShowAll();
+  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 5; }));
+  const QStringList first = watcher->services;
+
+  watcher.reset();  // the panel goes away ...
+  ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
+  watcher = std::make_unique<TestWatcher>();  // ... and a new one starts
+  ASSERT_TRUE(watcher->Registered());
+  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 5; }));
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(watcher->services, first);  // the same items, in the same order
+
+  // An icon hidden meanwhile leaves the bus and is not registered again.
+  icons[2]->SetVisible(false);
+  ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(first[2]); }));
+  watcher.reset();
+  watcher = std::make_unique<TestWatcher>();
+  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 4; }));
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(watcher->services, (QStringList{first[0], first[1], first[3], first[4]}));
+}
+
+TEST_F(StatusNotifier, WithoutAWatcherQtsTrayIsUsed) {
+  ASSERT_FALSE(client.interface()->isServiceRegistered(WatcherService));
+  // The offscreen platform has no XEmbed tray either, so Qt's tray refuses the icon: the
+  // refusal the program reports. Nothing of ours went on the bus.
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  EXPECT_THROW(icons[0]->SetVisible(true), plat::ETrayIconError);
+  for (const QString& name : client.interface()->registeredServiceNames().value()) {
+    EXPECT_FALSE(name.startsWith("org.kde.StatusNotifierItem")) << name.toStdString();
+  }
+}
+
+TEST(DBusMenuLabels, MnemonicsBecomeUnderscores) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"&New Playlist", "_New Playlist"},
+      {"E&xit", "E_xit"},
+      {"&1. a&&b.mp3", "_1. a&b.mp3"},  // a file name's "&" is doubled in its caption
+      {"&2. my_song.wav", "_2. my__song.wav"},
+      {"(NoSong)", "(NoSong)"},
+      {"trailing&", "trailing"},
+      {"", ""},
+  };
+  for (const auto& [caption, label] : cases) {
+    EXPECT_EQ(DBusMenuLabel(caption), QString(label)) << caption;
+  }
+}
+
+}  // namespace
+}  // namespace brellow::qt::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests must not leave a bus daemon behind.
+  if (!::testing::GTEST_FLAG(list_tests)) {
+    if (!brellow::qt::testing::PrivateBus::Start()) {
+      std::fprintf(stderr, "cannot start a private dbus-daemon\n");
+      return 1;
+    }
+    ::testing::AddGlobalTestEnvironment(new brellow::qt::testing::PrivateBus);
+    ::testing::AddGlobalTestEnvironment(new brellow::qt::testing::BackendEnvironment);
+  }
+  return RUN_ALL_TESTS();
+}
