@@ -176,10 +176,26 @@ FakeMediaEngine::~FakeMediaEngine() {
   if (backend_.lastEngine == this) backend_.lastEngine = nullptr;
 }
 
+bool FakeMediaEngine::GivesUp() {
+  if (!open_ || !stuck) return false;
+  ++givenUp;
+  stuck = false;
+  open_ = false;
+  mode_ = TMPModes::mpNotReady;
+  position_ = 0;
+  length_ = 0;
+  window_ = 0;
+  return true;
+}
+
 void FakeMediaEngine::Open(const std::string& file, std::uintptr_t window) {
   Close();
   ++openCount;
   path = file;
+  if (backend_.media.hangingOpens.count(file) != 0) {
+    ++givenUp;
+    throw EMCIDeviceError(EngineTimeoutMessage);
+  }
   auto failure = backend_.media.failures.find(file);
   if (failure != backend_.media.failures.end()) throw EMCIDeviceError(failure->second);
   auto length = backend_.media.lengths.find(file);
@@ -191,6 +207,7 @@ void FakeMediaEngine::Open(const std::string& file, std::uintptr_t window) {
 }
 
 void FakeMediaEngine::Close() {
+  if (GivesUp()) return;  // quietly: a close reports nothing
   open_ = false;
   mode_ = TMPModes::mpNotReady;
   position_ = 0;
@@ -204,23 +221,43 @@ bool FakeMediaEngine::HasVideo() const {
 }
 
 void FakeMediaEngine::Play() {
+  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
   if (open_) mode_ = TMPModes::mpPlaying;
 }
 
 void FakeMediaEngine::Pause() {
+  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
   if (mode_ == TMPModes::mpPlaying) mode_ = TMPModes::mpPaused;
 }
 
 void FakeMediaEngine::Resume() {
+  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
   if (mode_ == TMPModes::mpPaused) mode_ = TMPModes::mpPlaying;
 }
 
 void FakeMediaEngine::Stop() {
+  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
   if (open_) mode_ = TMPModes::mpStopped;
 }
 
+void FakeMediaEngine::Seek(std::int64_t ms) {
+  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  position_ = ms;
+}
+
+void FakeMediaEngine::SetWindow(std::uintptr_t window) {
+  if (GivesUp()) return;
+  window_ = window;
+  ++windowChanges;
+}
+
+void FakeMediaEngine::SetRenderRect(int left, int top, int width, int height) {
+  if (GivesUp()) return;
+  renderRect = TRect{left, top, width, height};
+}
+
 void FakeMediaEngine::AdvanceBy(std::int64_t ms) {
-  if (mode_ != TMPModes::mpPlaying || ms <= 0) return;
+  if (mode_ != TMPModes::mpPlaying || ms <= 0 || stuck) return;  // a stuck medium stands still
   position_ = std::min(length_, position_ + ms);
   if (position_ == length_) mode_ = TMPModes::mpStopped;  // played to its end
 }

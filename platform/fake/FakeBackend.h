@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,17 @@ struct RecordedMessage {
 // The fake media device. Length comes from `lengths` by path (default 5000 ms); a path listed in
 // `failures` fails to open with that text. Position advances with the virtual clock while
 // playing and stops at the length (the medium has then ended: position == length).
+// A medium that does not answer, as a real engine meets it: the Open of a path in `hangingOpens`
+// never answers, and an open medium stops answering once the engine's `stuck` is set. The engine
+// gives such a medium up at its deadline: nothing is open afterwards, and the call raises the
+// engine's timeout error (Close and the drawing calls raise nothing); the next Open starts
+// afresh. The virtual clock does not move meanwhile, as no timer fires while the real GUI thread
+// waits. The getters never wait: they answer from the last values.
 class FakeMediaEngine;
 struct FakeMediaLibrary {
   std::map<std::string, std::int64_t> lengths;
   std::map<std::string, std::string> failures;
+  std::set<std::string> hangingOpens;
   std::int64_t defaultLength = 5000;
 };
 
@@ -126,16 +134,11 @@ class FakeMediaEngine : public IMediaEngine {
   void Pause() override;
   void Resume() override;
   void Stop() override;
-  void Seek(std::int64_t ms) override { position_ = ms; }
+  void Seek(std::int64_t ms) override;
   std::int64_t Position() const override { return position_; }
   std::int64_t Length() const override { return length_; }
-  void SetWindow(std::uintptr_t window) override {
-    window_ = window;
-    ++windowChanges;
-  }
-  void SetRenderRect(int left, int top, int width, int height) override {
-    renderRect = TRect{left, top, width, height};
-  }
+  void SetWindow(std::uintptr_t window) override;
+  void SetRenderRect(int left, int top, int width, int height) override;
   void AdvanceBy(std::int64_t ms);
 
   // What a test inspects.
@@ -143,9 +146,13 @@ class FakeMediaEngine : public IMediaEngine {
   std::uintptr_t window() const { return window_; }
   int openCount = 0;
   int windowChanges = 0;
+  bool stuck = false;  // the open medium answers no call any more
+  int givenUp = 0;     // calls that did not answer in time
   TRect renderRect;
 
  private:
+  // True when the open medium does not answer: it is then given up, as at a deadline.
+  bool GivesUp();
   FakeBackend& backend_;
   bool open_ = false;
   TMPModes mode_ = TMPModes::mpNotReady;
