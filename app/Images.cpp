@@ -212,52 +212,92 @@ plat::TBitmap DrawTitle() {
 }
 
 // ----- the tray buttons ----------------------------------------------------------------------
-// A raised olive button inside a transparent one-pixel margin: light top and left edges, black
-// bottom and right edges, as a pressed-looking toolbar key would show.
-Canvas TrayButton() {
-  Canvas c(16, 16);
-  c.FillRect(1, 1, 14, 14, Olive);
-  c.Line(1, 1, 13, 1, Yellow);
-  c.Line(1, 1, 1, 13, Yellow);
-  c.Line(1, 14, 14, 14, Black);
-  c.Line(14, 1, 14, 14, Black);
-  return c;
-}
-
-void Chevron(Canvas& c, int tipX, int dir) {
-  // A two-pixel-wide "<" (dir -1) or ">" (dir +1) with its tip at (tipX, 7..8).
-  for (int k = 0; k < 2; ++k) {
-    c.Line(tipX - dir * 3 + k * dir, 4, tipX + k * dir, 7, Yellow);
-    c.Line(tipX + k * dir, 8, tipX - dir * 3 + k * dir, 11, Yellow);
+// Designed on a 16 x 16 grid and drawn afresh at each size a tray asks for: a grid coordinate v
+// lands on pixel round(v * size / 16), and every stroke is size / 16 pixels thick (at least
+// one), so a 22 or 48 px button is as crisp as the 16 px one instead of a blurred or blocky
+// copy of it. At 16 px this is exactly the original drawing.
+class TrayCanvas {
+ public:
+  explicit TrayCanvas(int size) : c_(size, size), size_(size), pen_(std::max(1, size / 16)) {}
+  int At(int v) const { return int(std::lround(v * size_ / 16.0)); }
+  void Stroke(int x0, int y0, int x1, int y1, Color col) {
+    for (int i = 0; i < pen_; ++i)
+      for (int j = 0; j < pen_; ++j) c_.Line(At(x0) + i, At(y0) + j, At(x1) + i, At(y1) + j, col);
   }
-}
+  void Strokes(std::initializer_list<TPointI> pts, Color col) {
+    const TPointI* prev = nullptr;
+    for (const TPointI& p : pts) {
+      if (prev) Stroke(prev->x, prev->y, p.x, p.y, col);
+      prev = &p;
+    }
+    Stroke(prev->x, prev->y, pts.begin()->x, pts.begin()->y, col);
+  }
+  void Frame(int x, int y, int w, int h, Color col) {
+    Stroke(x, y, x + w - 1, y, col);
+    Stroke(x, y + h - 1, x + w - 1, y + h - 1, col);
+    Stroke(x, y, x, y + h - 1, col);
+    Stroke(x + w - 1, y, x + w - 1, y + h - 1, col);
+  }
+  // A raised olive button inside a transparent margin: light top and left edges, black bottom
+  // and right edges, as a pressed-looking toolbar key would show.
+  void Button() {
+    const int m = At(1), e = size_ - 1 - m;
+    c_.FillRect(m, m, e - m + 1, e - m + 1, Olive);
+    for (int k = 0; k < pen_; ++k) {
+      c_.Line(m, m + k, e - 1 - k, m + k, Yellow);
+      c_.Line(m + k, m, m + k, e - 1 - k, Yellow);
+    }
+    for (int k = 0; k < pen_; ++k) {
+      c_.Line(m, e - k, e, e - k, Black);
+      c_.Line(e - k, m, e - k, e, Black);
+    }
+  }
+  // A two-stroke-wide "<" (dir -1) or ">" (dir +1) with its tip at (tipX, 7..8).
+  void Chevron(int tipX, int dir) {
+    for (int k = 0; k < 2; ++k) {
+      Stroke(tipX - dir * 3 + k * dir, 4, tipX + k * dir, 7, Yellow);
+      Stroke(tipX + k * dir, 8, tipX - dir * 3 + k * dir, 11, Yellow);
+    }
+  }
+  plat::TBitmap Take() { return c_.Take(); }
 
-plat::TBitmap TrayPrev() {
-  Canvas c = TrayButton();
-  Chevron(c, 4, -1);
-  Chevron(c, 8, -1);
+ private:
+  Canvas c_;
+  int size_;
+  int pen_;
+};
+
+plat::TBitmap TrayPrev(int size) {
+  TrayCanvas c(size);
+  c.Button();
+  c.Chevron(4, -1);
+  c.Chevron(8, -1);
   return c.Take();
 }
-plat::TBitmap TrayPlay() {
-  Canvas c = TrayButton();
-  c.Lines({{5, 3}, {11, 7}, {11, 8}, {5, 12}}, Yellow, true);
+plat::TBitmap TrayPlay(int size) {
+  TrayCanvas c(size);
+  c.Button();
+  c.Strokes({{5, 3}, {11, 7}, {11, 8}, {5, 12}}, Yellow);
   return c.Take();
 }
-plat::TBitmap TrayPause() {
-  Canvas c = TrayButton();
-  c.FrameRect(4, 3, 3, 10, Yellow);
-  c.FrameRect(9, 3, 3, 10, Yellow);
+plat::TBitmap TrayPause(int size) {
+  TrayCanvas c(size);
+  c.Button();
+  c.Frame(4, 3, 3, 10, Yellow);
+  c.Frame(9, 3, 3, 10, Yellow);
   return c.Take();
 }
-plat::TBitmap TrayStop() {
-  Canvas c = TrayButton();
-  c.FrameRect(4, 4, 8, 8, Yellow);
+plat::TBitmap TrayStop(int size) {
+  TrayCanvas c(size);
+  c.Button();
+  c.Frame(4, 4, 8, 8, Yellow);
   return c.Take();
 }
-plat::TBitmap TrayNext() {
-  Canvas c = TrayButton();
-  Chevron(c, 7, 1);
-  Chevron(c, 11, 1);
+plat::TBitmap TrayNext(int size) {
+  TrayCanvas c(size);
+  c.Button();
+  c.Chevron(7, 1);
+  c.Chevron(11, 1);
   return c.Take();
 }
 
@@ -397,8 +437,18 @@ plat::TBitmap TitlePicture() {
   return DrawTitle();
 }
 
-std::vector<plat::TBitmap> TrayIconImages() {
-  return {TrayPrev(), TrayPlay(), TrayPause(), TrayStop(), TrayNext()};
+std::vector<plat::TBitmap> TrayIconImages(int size) {
+  return {TrayPrev(size), TrayPlay(size), TrayPause(size), TrayStop(size), TrayNext(size)};
+}
+
+void LoadTrayIcons(plat::TImageList& list) {
+  list.Images = TrayIconImages(TrayIconSizes[0]);
+  list.OtherSizes.assign(list.Images.size(), {});
+  for (std::size_t s = 1; s < std::size(TrayIconSizes); ++s) {
+    std::vector<plat::TBitmap> drawn = TrayIconImages(TrayIconSizes[s]);
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+      list.OtherSizes[i].push_back(std::move(drawn[i]));
+  }
 }
 
 std::vector<plat::TBitmap> MenuImages() {

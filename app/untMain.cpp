@@ -64,7 +64,7 @@ TfrmMain::TfrmMain() {
   tmrPlay.SetEnabled(false);
   tmrPlay.SetInterval(1000);
   tmrPlay.OnTimer = [this](plat::TObject* s) { tmrPlayTimer(s); };
-  imlMain.Images = TrayIconImages();
+  LoadTrayIcons(imlMain);
   imlMenu.Images = MenuImages();
   BuildTrayIcons();
   BuildMenu();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -127,6 +128,68 @@ TEST(TrayIconImages, PreviousAndNextAreMirrorSymbols) {
     }
   ASSERT_GT(total, 0);
   EXPECT_EQ(mirrored, total);
+}
+
+// Every size a tray may ask for is its own drawing of the same button: the size itself, a clear
+// outer ring, the bevel's colours on its edges, an olive face, and a symbol that covers about the
+// same share of the button as at 16 px (a mapping gone wrong loses it or floods the face).
+TEST(TrayIconImages, EachTraySizeIsDrawnAtThatSize) {
+  auto isYellow = [](Pixel p) { return Alpha(p) == 0xFF && R(p) > 220 && G(p) > 220 && B(p) < 80; };
+  auto isBlack = [](Pixel p) { return Alpha(p) == 0xFF && R(p) < 30 && G(p) < 30 && B(p) < 30; };
+  auto isOlive = [](Pixel p) {
+    return Alpha(p) == 0xFF && R(p) > 100 && R(p) < 160 && std::abs(R(p) - G(p)) < 16 && B(p) < 40;
+  };
+  const auto small = TrayIconImages(16);
+  for (int size : TrayIconSizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const auto icons = TrayIconImages(size);
+    ASSERT_EQ(icons.size(), 5u);
+    const int pen = std::max(1, size / 16);
+    const int margin = int(std::lround(size / 16.0));
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+      SCOPED_TRACE("icon " + std::to_string(i));
+      const auto& icon = icons[i];
+      ASSERT_EQ(icon.Width, size);
+      ASSERT_EQ(icon.Height, size);
+      for (int k = 0; k < size; ++k) {
+        EXPECT_EQ(Alpha(icon.At(k, 0)), 0) << k;
+        EXPECT_EQ(Alpha(icon.At(0, k)), 0) << k;
+        EXPECT_EQ(Alpha(icon.At(k, size - 1)), 0) << k;
+        EXPECT_EQ(Alpha(icon.At(size - 1, k)), 0) << k;
+      }
+      const int mid = size / 2;
+      for (int k = 0; k < pen; ++k) {
+        EXPECT_TRUE(isYellow(icon.At(mid, margin + k))) << "top edge " << k;
+        EXPECT_TRUE(isBlack(icon.At(mid, size - 1 - margin - k))) << "bottom edge " << k;
+        EXPECT_TRUE(isBlack(icon.At(size - 1 - margin - k, mid))) << "right edge " << k;
+      }
+      EXPECT_TRUE(isOlive(icon.At(margin + pen + 1, size - margin - pen - 2)));
+      const double share = double(Count(icon, isYellow)) / (size * size);
+      const double share16 = double(Count(small[i], isYellow)) / (16 * 16);
+      EXPECT_GT(share, share16 * 0.5);
+      EXPECT_LT(share, share16 * 2.0);
+    }
+    ExpectAllDistinct(icons);
+  }
+}
+
+// The tray image list: the 16 px pictures, and each of them again at the larger tray sizes.
+TEST(TrayIconImages, TheTrayListCarriesEverySize) {
+  plat::TImageList list;
+  LoadTrayIcons(list);
+  ASSERT_EQ(list.Images.size(), 5u);
+  ASSERT_EQ(list.OtherSizes.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("icon " + std::to_string(i));
+    const std::vector<const plat::TBitmap*> all = plat::AllSizes(list, i);
+    ASSERT_EQ(all.size(), std::size(TrayIconSizes));
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      EXPECT_EQ(all[k]->Width, TrayIconSizes[k]);
+      EXPECT_EQ(all[k]->Pixels, TrayIconImages(TrayIconSizes[k])[std::size_t(i)].Pixels);
+    }
+  }
+  EXPECT_TRUE(plat::AllSizes(list, 5).empty());
+  EXPECT_TRUE(plat::AllSizes(list, -1).empty());
 }
 
 TEST(MenuImages, TwelveTransparentPicturesAllDifferent) {
