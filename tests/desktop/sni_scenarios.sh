@@ -1,6 +1,7 @@
 # The scenarios every StatusNotifier panel runs, sourced by test_sni_<panel>.sh after
 # start_panel_world: the program's five items on the panel, told apart by what a left click on
-# each one does.
+# each one does; then the menu the panel builds from the program's export: its entries, the check
+# mark after a Next, a song, Shuffle and Exit picked in it with the keyboard.
 
 # Long songs, so that none ends while the icons are tried.
 make_tone "$DESK_MEDIA/a.wav" 330 120
@@ -20,3 +21,95 @@ tray_icons | while read -r _ x y w h; do log "icon at $x,$y"; done
 shot icons >/dev/null
 check "the remembered song sounds (330 Hz)" wait_tone 330 10
 check_transport_order
+
+# The menu, as the panel reads it and shows it. The panel draws the menu itself from the layout
+# the program exports; both are looked at: the layout over D-Bus (what every panel gets) and the
+# panel's own menu window (that the panel could build it).
+menu_lines() { sni_py menu "${1:-1}"; }
+# shown_labels: the visible top-level entries of the exported menu, mnemonic marks removed,
+# separators as "-", with a "*" before a checked one.
+shown_labels() {
+  menu_lines | awk -F'\t' '$1 == 0 && $5 == 1 {
+      if ($3 == "separator") { print "-"; next }
+      label = $7; gsub(/_/, "", label)
+      print ($6 == 1 ? "*" : "") label }'
+}
+labels_are() {
+  local want got
+  want=$(printf '%s\n' "$@")
+  got=$(shown_labels)
+  [ "$want" = "$got" ] && return 0
+  log "menu entries differ; expected / got:"
+  diff <(echo "$want") <(echo "$got") | sed 's/^/  /' | head -30
+  return 1
+}
+# downs_to LABEL: how many Down presses reach that entry in a freshly opened menu: one for each
+# entry a keyboard can land on (visible, enabled, not a separator) up to and including it.
+downs_to() {
+  menu_lines | awk -F'\t' -v want="$1" '$1 == 0 && $5 == 1 && $4 == 1 && $3 != "separator" {
+      n++; label = $7; gsub(/_/, "", label); if (label == want) { print n; found = 1; exit } }
+      END { exit !found }'
+}
+
+# panel_menu_open [ICON]: a right click on an icon; waits for the panel's menu window (the new
+# window taller than a tooltip) and leaves its "id x y w h" in MENU.
+panel_menu() {
+  local before=$1 line
+  while read -r line; do
+    [ -n "$line" ] || continue
+    grep -q "^${line%% *} " <<<"$before" && continue
+    [ "$(awk '{print $5}' <<<"$line")" -ge 100 ] && { echo "$line"; return 0; }
+  done < <(top_windows)
+  return 1
+}
+panel_menu_open() {
+  local before
+  before=$(top_windows)
+  click_icon "${1:-$ICON_PLAY}" 3
+  wait_until 8 panel_menu "$before" >/dev/null || { MENU=""; return 1; }
+  MENU=$(panel_menu "$before")
+  log "$DESK_PANEL's menu: $MENU"
+}
+# pick LABEL: opens the menu from the Play icon and picks LABEL with the keyboard.
+pick() {
+  local n
+  n=$(downs_to "$1") || { log "no entry \"$1\" to pick"; return 1; }
+  panel_menu_open || return 1
+  sleep 0.3
+  xdotool key --delay 150 $(printf 'Down %.0s' $(seq "$n")) Return
+  wait_until 5 window_gone "${MENU%% *}"
+}
+
+check "a right click opens $DESK_PANEL's menu" panel_menu_open
+if [ -n "$MENU" ]; then
+  read -r _ mx my mw mh <<<"$MENU"
+  f=$(shot "menu-$DESK_PANEL")
+  # The menu and the panel above it, for the README.
+  convert "$f" -crop "$((mx + mw + 40))x$((my + mh + 10))+0+0" +repage "$DESK_ART/menu-$DESK_PANEL.png"
+  check "the panel's menu is drawn" at_least "$(lit_fraction "$f" "$mx" "$my" "$mw" "$mh")" 0.5
+  xdotool key Escape
+  wait_until 5 window_gone "${MENU%% *}"
+fi
+check "the menu holds the commands, the current song and the songs, the first one checked" \
+  labels_are "New Playlist" "Open Playlist..." "Save Playlist" - "Add Song..." "Remove Song" \
+  "Shuffle" - "a.wav" - "*1. a.wav" "2. b.wav" "3. c.wav" - "About..." "Exit"
+check "Remove Song lists the three songs" \
+  test "$(menu_lines | awk -F'\t' '$1 == 1 && $5 == 1 {gsub(/_/, "", $7); print $7}' | tr '\n' '|')" \
+  = "1. a.wav|2. b.wav|3. c.wav|"
+
+check "Next plays the second song (440 Hz)" desk_click_hears $ICON_NEXT 440
+check "the check mark follows the Next" labels_are "New Playlist" "Open Playlist..." \
+  "Save Playlist" - "Add Song..." "Remove Song" "Shuffle" - "b.wav" - "1. a.wav" "*2. b.wav" \
+  "3. c.wav" - "About..." "Exit"
+
+check "picking the third song in the panel's menu plays it (550 Hz)" pick "3. c.wav"
+check "it sounds" wait_tone 550 10
+check "Shuffle can be picked" pick "Shuffle"
+check "Shuffle is checked now" eval 'shown_labels | grep -qx "\*Shuffle"'
+check "switching Shuffle on leaves the song playing" held_tone 550 1
+
+check "Exit can be picked" pick "Exit"
+check "the program ends" wait_exit 10
+check "with exit code 0" test "${DESK_RC:-x}" = 0
+check "the state file holds Shuffle, the current song and the playlist" \
+  state_is "Shuffle Mode" "$DESK_MEDIA/c.wav" "$DESK_MEDIA/a.wav" "$DESK_MEDIA/b.wav" "$DESK_MEDIA/c.wav"
