@@ -18,6 +18,22 @@ class ITimerPeer {
   virtual void Update(bool enabled, unsigned interval) = 0;
 };
 
+// One control inside its form's window. Owned by the control, made by the form's peer, and gone
+// before the form's peer goes.
+class IControlPeer {
+ public:
+  virtual ~IControlPeer() = default;
+  // Shows the control's model again: place, size, visibility and what it shows (picture,
+  // caption). Called once the peer is made and on each change of the control.
+  virtual void Update() = 0;
+};
+
+class IPanelPeer : public IControlPeer {
+ public:
+  // The native window the media player draws into; made on first use.
+  virtual std::uintptr_t NativeHandle() = 0;
+};
+
 class IFormPeer {
  public:
   virtual ~IFormPeer() = default;
@@ -25,8 +41,11 @@ class IFormPeer {
   virtual void SetGeometry(int left, int top, int width, int height) = 0;
   virtual void SetVisible(bool visible) = 0;
   virtual void BringToFront() = 0;
-  virtual void ControlChanged(TControl& control) = 0;
-  virtual std::uintptr_t NativeHandle(TControl& control) = 0;  // a TPanel's window id
+  // One factory per kind of control: a control lives in its form's window, so the form's peer
+  // makes its peer. A panel fills the form whatever its own bounds.
+  virtual std::unique_ptr<IControlPeer> CreateImage(TImage& image) = 0;
+  virtual std::unique_ptr<IControlPeer> CreateButton(TSpeedButton& button) = 0;
+  virtual std::unique_ptr<IPanelPeer> CreatePanel(TPanel& panel) = 0;
 };
 
 class ITrayIconPeer {

@@ -49,6 +49,7 @@ TControl::TControl(TForm& parent) : parent_(parent) {
 }
 
 TControl::~TControl() {
+  peer_.reset();  // before the form's peer, which made it
   parent_.RemoveControl(this);
 }
 
@@ -67,7 +68,17 @@ void TControl::SetVisible(bool value) {
 }
 
 void TControl::Changed() {
-  parent_.ControlChanged(*this);
+  if (peer_) {
+    peer_->Update();
+  } else if (parent_.peer_) {
+    Realise(*parent_.peer_);
+  }
+}
+
+void TControl::Realise(IFormPeer& form) {
+  if (peer_) return;
+  peer_ = CreatePeer(form);
+  peer_->Update();
 }
 
 void TImage::SetPicture(TBitmap picture) {
@@ -75,20 +86,34 @@ void TImage::SetPicture(TBitmap picture) {
   SetBounds(Left(), Top(), picture_.Width, picture_.Height);
 }
 
+std::unique_ptr<IControlPeer> TImage::CreatePeer(IFormPeer& form) {
+  return form.CreateImage(*this);
+}
+
+std::unique_ptr<IControlPeer> TSpeedButton::CreatePeer(IFormPeer& form) {
+  return form.CreateButton(*this);
+}
+
 TPanel::~TPanel() {
   if (OnDestroyHandle) OnDestroyHandle();
 }
 
+std::unique_ptr<IControlPeer> TPanel::CreatePeer(IFormPeer& form) {
+  auto peer = form.CreatePanel(*this);
+  panelPeer_ = peer.get();
+  return peer;
+}
+
 std::uintptr_t TPanel::Handle() {
-  return Parent().Peer().NativeHandle(*this);
+  Realise(Parent().Peer());
+  return panelPeer_->NativeHandle();
 }
 
 // ----- TForm ---------------------------------------------------------------------------------
 TForm::TForm() = default;
 
 TForm::~TForm() {
-  // Controls are members of the derived form and are gone by now; drop the peer first so it
-  // never looks at them.
+  // Controls are members of the derived form and are gone by now, their peers with them.
   peer_.reset();
 }
 
@@ -96,6 +121,8 @@ IFormPeer& TForm::Peer() {
   if (!peer_) {
     peer_ = Application->Backend().CreateForm(*this);
     peer_->SetGeometry(left_, top_, width_, height_);
+    // Back to front: later controls were made later and stack above earlier ones.
+    for (TControl* c : controls_) c->Realise(*peer_);
   }
   return *peer_;
 }
@@ -154,10 +181,6 @@ void TForm::AddControl(TControl* c) {
 
 void TForm::RemoveControl(TControl* c) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
-}
-
-void TForm::ControlChanged(TControl& c) {
-  if (peer_) peer_->ControlChanged(c);
 }
 
 // ----- Menus ---------------------------------------------------------------------------------

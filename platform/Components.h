@@ -105,8 +105,13 @@ class TTimer : public TComponent {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Forms and controls. Geometry lives here; the form's peer follows it.
+// Forms and controls. Geometry lives here; the peers follow it.
 class TForm;
+class IFormPeer;
+class IControlPeer;
+class IPanelPeer;
+// A control of a form. Every kind of control names the factory of its form's peer that realises
+// it (CreatePeer), so a backend realises each kind, and a kind it does not know cannot compile.
 class TControl : public TComponent {
  public:
   explicit TControl(TForm& parent);
@@ -121,10 +126,17 @@ class TControl : public TComponent {
   TForm& Parent() const { return parent_; }
 
  protected:
+  // Tells the peer to show the control's model again; before the form has a peer, nothing.
   void Changed();
+  // Makes the peer through the form's peer, once the form has one (a control made after its
+  // form's window gets it on its first change).
+  void Realise(IFormPeer& form);
 
  private:
+  friend class TForm;
+  virtual std::unique_ptr<IControlPeer> CreatePeer(IFormPeer& form) = 0;
   TForm& parent_;
+  std::unique_ptr<IControlPeer> peer_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
 };
@@ -141,6 +153,7 @@ class TImage : public TControl {
   TMouseEvent OnMouseUp;
 
  private:
+  std::unique_ptr<IControlPeer> CreatePeer(IFormPeer& form) override;
   TBitmap picture_;
 };
 
@@ -152,6 +165,9 @@ class TSpeedButton : public TControl {
   std::string Caption;
   std::uint32_t FontColor = 0xFF000000;  // 0xAARRGGBB
   TNotifyEvent OnClick;
+
+ private:
+  std::unique_ptr<IControlPeer> CreatePeer(IFormPeer& form) override;
 };
 
 // A plain surface filling its form (alClient), no bevel, the form's colour. Serves as the media
@@ -164,12 +180,15 @@ class TPanel : public TControl {
   std::uintptr_t Handle();  // native window id; creates the form's window if needed
   // Run when the panel goes away, so whoever draws into it can let go first.
   std::function<void()> OnDestroyHandle;
+
+ private:
+  std::unique_ptr<IControlPeer> CreatePeer(IFormPeer& form) override;
+  IPanelPeer* panelPeer_ = nullptr;  // the control's peer, as the panel's kind of peer
 };
 
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TWindowState { wsNormal, wsMaximized };
 
-class IFormPeer;
 // A borderless window. The first Show places a poScreenCenter form at
 // ((screen - size) / 2), each raised to 0; later shows keep its position. A wsMaximized form
 // covers the screen whenever it is shown.
@@ -202,7 +221,6 @@ class TForm : public TComponent {
   friend class TControl;
   void AddControl(TControl* c);
   void RemoveControl(TControl* c);
-  void ControlChanged(TControl& c);
   std::unique_ptr<IFormPeer> peer_;
   std::vector<TControl*> controls_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

@@ -30,6 +30,22 @@ class FakeTimerPeer : public ITimerPeer {
   FakeBackend::TimerSlot slot_;
 };
 
+// Controls have nothing to show here; a panel's window is its form's.
+class FakeControlPeer : public IControlPeer {
+ public:
+  void Update() override {}
+};
+
+class FakePanelPeer : public IPanelPeer {
+ public:
+  explicit FakePanelPeer(std::uintptr_t handle) : handle_(handle) {}
+  void Update() override {}
+  std::uintptr_t NativeHandle() override { return handle_; }
+
+ private:
+  std::uintptr_t handle_;
+};
+
 class FakeFormPeer : public IFormPeer {
  public:
   FakeFormPeer(FakeBackend& backend, TForm& form, std::uintptr_t handle)
@@ -45,8 +61,15 @@ class FakeFormPeer : public IFormPeer {
     backend_.screenLog.push_back("front " + form_.Caption);
     backend_.FocusForm(&form_);
   }
-  void ControlChanged(TControl&) override {}
-  std::uintptr_t NativeHandle(TControl&) override { return handle_; }
+  std::unique_ptr<IControlPeer> CreateImage(TImage&) override {
+    return std::make_unique<FakeControlPeer>();
+  }
+  std::unique_ptr<IControlPeer> CreateButton(TSpeedButton&) override {
+    return std::make_unique<FakeControlPeer>();
+  }
+  std::unique_ptr<IPanelPeer> CreatePanel(TPanel&) override {
+    return std::make_unique<FakePanelPeer>(handle_);
+  }
 
  private:
   FakeBackend& backend_;

@@ -1,8 +1,8 @@
 // Forms: a frameless top-level widget per form, with a widget per control.
 #include <QApplication>
 #include <QCloseEvent>
-#include <algorithm>
-#include <map>
+#include <QPointer>
+#include <vector>
 
 #include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
@@ -46,6 +46,53 @@ class FormWindow final : public QWidget {
   plat::TForm* form_;
 };
 
+// One control's widget inside its form's window. The widget may be inside one of its own event
+// handlers when its control goes (a handler that destroys the form), so it forgets the control
+// at once and is deleted once control is back in the event loop.
+template <class Widget, class Peer = plat::IControlPeer>
+class QtControlPeer : public Peer {
+ public:
+  QtControlPeer(plat::TControl& control, Widget* widget) : control_(control), widget_(widget) {}
+  ~QtControlPeer() override {
+    if (!widget_) return;  // gone with its window already
+    widget_->Forget();
+    widget_->hide();
+    widget_->deleteLater();
+  }
+
+  void Update() override {
+    if (!widget_) return;
+    widget_->Refresh();
+    widget_->setGeometry(Bounds());
+    widget_->setVisible(control_.Visible());
+  }
+
+ protected:
+  virtual QRect Bounds() const {
+    return QRect(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+  }
+  plat::TControl& control_;
+  QPointer<Widget> widget_;
+};
+
+class QtFormPeer;
+
+// A panel fills its form, whatever size it was designed at, and follows the form's size.
+class QtPanelPeer final : public QtControlPeer<PanelWidget, plat::IPanelPeer> {
+ public:
+  QtPanelPeer(QtFormPeer& form, plat::TPanel& panel, PanelWidget* widget);
+  ~QtPanelPeer() override;
+  std::uintptr_t NativeHandle() override {
+    return widget_ ? static_cast<std::uintptr_t>(widget_->winId()) : 0;
+  }
+
+ private:
+  QRect Bounds() const override {
+    return QRect(0, 0, control_.Parent().Width(), control_.Parent().Height());
+  }
+  QtFormPeer& form_;
+};
+
 class QtFormPeer final : public plat::IFormPeer {
  public:
   QtFormPeer(QtBackend& backend, plat::TForm& form)
@@ -55,16 +102,11 @@ class QtFormPeer final : public plat::IFormPeer {
                                   : form.Caption;
     window_->setWindowTitle(FromLocal(title));
     backend_.AddFormWindow(window_);
-    // Back to front: later controls are created later, so they stack above earlier ones.
-    for (plat::TControl* c : form.Controls()) AddControl(*c);
   }
 
   ~QtFormPeer() override {
     backend_.RemoveFormWindow(window_);
     window_->Forget();
-    for (auto& [control, widget] : widgets_) {
-      if (auto* cw = dynamic_cast<ControlWidget*>(widget)) cw->Forget();
-    }
     window_->hide();
     // We may be inside one of this window's own event handlers (a handler that ends up
     // destroying its form); delete it once control is back in the event loop.
@@ -74,7 +116,7 @@ class QtFormPeer final : public plat::IFormPeer {
   void SetGeometry(int left, int top, int width, int height) override {
     window_->setGeometry(left, top, width, height);
     window_->setFixedSize(width, height);
-    LayOutPanels(width, height);
+    for (QtPanelPeer* panel : panels_) panel->Update();
   }
 
   void SetVisible(bool visible) override {
@@ -93,59 +135,36 @@ class QtFormPeer final : public plat::IFormPeer {
     window_->activateWindow();
   }
 
-  void ControlChanged(plat::TControl& control) override {
-    auto it = widgets_.find(&control);
-    if (it == widgets_.end()) {
-      AddControl(control);
-      return;
-    }
-    Place(control, *it->second);
+  std::unique_ptr<plat::IControlPeer> CreateImage(plat::TImage& image) override {
+    return std::make_unique<QtControlPeer<ImageWidget>>(image, new ImageWidget(&image, window_));
   }
 
-  std::uintptr_t NativeHandle(plat::TControl& control) override {
-    auto it = widgets_.find(&control);
-    if (it == widgets_.end()) return 0;
-    return static_cast<std::uintptr_t>(it->second->winId());
+  std::unique_ptr<plat::IControlPeer> CreateButton(plat::TSpeedButton& button) override {
+    return std::make_unique<QtControlPeer<FlatButton>>(button, new FlatButton(&button, window_));
   }
+
+  std::unique_ptr<plat::IPanelPeer> CreatePanel(plat::TPanel& panel) override {
+    return std::make_unique<QtPanelPeer>(*this, panel, new PanelWidget(&panel, window_));
+  }
+
+  void AddPanel(QtPanelPeer* panel) { panels_.push_back(panel); }
+  void RemovePanel(QtPanelPeer* panel) { std::erase(panels_, panel); }
 
  private:
-  void AddControl(plat::TControl& control) {
-    QWidget* widget = nullptr;
-    if (auto* image = dynamic_cast<plat::TImage*>(&control)) {
-      widget = new ImageWidget(image, window_);
-    } else if (auto* button = dynamic_cast<plat::TSpeedButton*>(&control)) {
-      widget = new FlatButton(button, window_);
-    } else if (auto* panel = dynamic_cast<plat::TPanel*>(&control)) {
-      widget = new PanelWidget(panel, window_);
-    } else {
-      return;  // a control without a look of its own (the media player's place holder)
-    }
-    widgets_[&control] = widget;
-    Place(control, *widget);
-  }
-
-  void Place(plat::TControl& control, QWidget& widget) {
-    if (auto* cw = dynamic_cast<ControlWidget*>(&widget)) cw->Refresh();
-    if (dynamic_cast<plat::TPanel*>(&control)) {
-      // A panel fills its form, whatever size it was designed at.
-      widget.setGeometry(0, 0, form_.Width(), form_.Height());
-    } else {
-      widget.setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
-    }
-    widget.setVisible(control.Visible());
-  }
-
-  void LayOutPanels(int width, int height) {
-    for (auto& [control, widget] : widgets_) {
-      if (dynamic_cast<plat::TPanel*>(control)) widget->setGeometry(0, 0, width, height);
-    }
-  }
-
   QtBackend& backend_;
   plat::TForm& form_;
   FormWindow* window_;
-  std::map<plat::TControl*, QWidget*> widgets_;
+  std::vector<QtPanelPeer*> panels_;  // registered by the panel peers this peer made
 };
+
+QtPanelPeer::QtPanelPeer(QtFormPeer& form, plat::TPanel& panel, PanelWidget* widget)
+    : QtControlPeer(panel, widget), form_(form) {
+  form_.AddPanel(this);
+}
+
+QtPanelPeer::~QtPanelPeer() {
+  form_.RemovePanel(this);
+}
 
 }  // namespace
 

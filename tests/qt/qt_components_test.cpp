@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -198,6 +200,58 @@ TEST(Forms, FlatButtonFollowsItsVisibilityAndClicks) {
   EXPECT_TRUE(form.downs.empty());  // a press on the button never reaches the picture
   form.btn.SetBounds(10, 10, 60, 20);
   EXPECT_EQ(button->geometry(), QRect(10, 10, 60, 20));
+}
+
+// A move over the picture reaches its move handler with the modifiers held and the picture's
+// point, and no button (mouse tracking: moves come without a press too).
+TEST(Forms, PictureMovesReachTheirHandler) {
+  Backend();
+  TestForm form;
+  std::vector<MouseCall> moves;
+  form.img.OnMouseMove = [&moves](plat::TObject*, plat::TShiftState s, int x, int y) {
+    moves.push_back({plat::TMouseButton::mbLeft, s, x, y});
+  };
+  form.Show();
+  QWidget* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  QWidget* picture = window->childAt(10, 10);
+  ASSERT_NE(picture, nullptr);
+  QMouseEvent move(QEvent::MouseMove, QPointF(23, 31), picture->mapToGlobal(QPointF(23, 31)),
+                   Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+  QApplication::sendEvent(picture, &move);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].shift, plat::ssShift);
+  EXPECT_EQ(moves[0].x, 23);
+  EXPECT_EQ(moves[0].y, 31);
+  EXPECT_TRUE(form.downs.empty());
+}
+
+// A control made while its form's window exists gets a widget on its first change, and its
+// widget goes with it while the form lives on.
+TEST(Forms, ControlsMadeAndDestroyedWhileTheWindowShows) {
+  Backend();
+  TestForm form;
+  form.Show();
+  QWidget* window = WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  auto late = std::make_unique<plat::TSpeedButton>(form);
+  late->Caption = "Late";
+  late->SetBounds(5, 5, 40, 20);
+  QPointer<QAbstractButton> lateButton;
+  for (QObject* o : window->children()) {
+    if (auto* b = qobject_cast<QAbstractButton*>(o); b && b->text() == "Late") lateButton = b;
+  }
+  ASSERT_TRUE(lateButton);
+  EXPECT_EQ(lateButton->geometry(), QRect(5, 5, 40, 20));
+  EXPECT_TRUE(lateButton->isVisible());
+
+  late.reset();
+  EXPECT_TRUE(WaitFor([&] { return lateButton.isNull(); }));
+  form.btn.SetVisible(true);
+  auto* ok = ChildOf<QAbstractButton>(window);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), "Ok");
+  EXPECT_TRUE(ok->isVisible());
 }
 
 TEST(Forms, MaximizedFormCoversTheScreenWithItsPanel) {
