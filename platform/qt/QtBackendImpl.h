@@ -2,6 +2,7 @@
 // Inside the Qt backend: the backend object and the pieces its files share. Only the Qt
 // backend's own sources (and its tests) include this; QtBackend.h stays free of Qt.
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -75,6 +76,9 @@ class QtBackend final : public plat::IBackend {
   // in Qt's sense: Qt would also block the tray icons' windows, and the icons must keep
   // answering while a dialog waits.
   int RunModal(QDialog& dialog);
+  // A question with Yes and No buttons, run by RunModal; true for Yes. No is the default, and
+  // Escape or closing the box answers No.
+  bool AskYesNo(const QString& caption, const QString& text, QMessageBox::Icon icon);
 
  private:
   std::unique_ptr<QApplication> app_;  // first member: destroyed last

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <type_traits>
 
 #include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
@@ -16,6 +17,22 @@ void Run(const std::function<void()>& handler) {
     plat::Application->Dispatch(handler);
   } else {
     handler();
+  }
+}
+
+// Hands one mouse event of a widget to its component's handler, with the button (for a press or
+// a release), the modifiers and buttons held, and the point in the component's coordinates.
+// The handler is copied: it may destroy its own component.
+template <class Handler>
+void ForwardMouse(plat::TControl* sender, const Handler& handler, const QMouseEvent& event,
+                  QPoint at) {
+  if (!sender || !handler) return;
+  const plat::TShiftState shift = ToShiftState(event.modifiers(), event.buttons());
+  if constexpr (std::is_same_v<Handler, plat::TMouseMoveEvent>) {
+    Run([sender, handler, shift, at] { handler(sender, shift, at.x(), at.y()); });
+  } else {
+    const plat::TMouseButton button = ToMouseButton(event.button());
+    Run([sender, handler, button, shift, at] { handler(sender, button, shift, at.x(), at.y()); });
   }
 }
 
@@ -84,29 +101,15 @@ QPoint ImageWidget::PicturePoint(const QMouseEvent* event) const {
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {
-  plat::TImage* image = Image();
-  if (!image || !image->OnMouseDown) return;
-  const QPoint p = PicturePoint(event);
-  const auto button = ToMouseButton(event->button());
-  const auto shift = ToShiftState(event->modifiers(), event->buttons());
-  Run([image, button, shift, p] { image->OnMouseDown(image, button, shift, p.x(), p.y()); });
+  if (Image()) ForwardMouse(Image(), Image()->OnMouseDown, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
-  plat::TImage* image = Image();
-  if (!image || !image->OnMouseMove) return;
-  const QPoint p = PicturePoint(event);
-  const auto shift = ToShiftState(event->modifiers(), event->buttons());
-  Run([image, shift, p] { image->OnMouseMove(image, shift, p.x(), p.y()); });
+  if (Image()) ForwardMouse(Image(), Image()->OnMouseMove, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
-  plat::TImage* image = Image();
-  if (!image || !image->OnMouseUp) return;
-  const QPoint p = PicturePoint(event);
-  const auto button = ToMouseButton(event->button());
-  const auto shift = ToShiftState(event->modifiers(), event->buttons());
-  Run([image, button, shift, p] { image->OnMouseUp(image, button, shift, p.x(), p.y()); });
+  if (Image()) ForwardMouse(Image(), Image()->OnMouseUp, *event, PicturePoint(event));
 }
 
 // ----- FlatButton ------------------------------------------------------------------------------
@@ -180,11 +183,7 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
 
 void PanelWidget::mousePressEvent(QMouseEvent* event) {
   auto* panel = static_cast<plat::TPanel*>(control_);
-  if (!panel || !panel->OnMouseDown) return;
-  const QPoint p = event->position().toPoint();
-  const auto button = ToMouseButton(event->button());
-  const auto shift = ToShiftState(event->modifiers(), event->buttons());
-  Run([panel, button, shift, p] { panel->OnMouseDown(panel, button, shift, p.x(), p.y()); });
+  if (panel) ForwardMouse(panel, panel->OnMouseDown, *event, event->position().toPoint());
 }
 
 }  // namespace brellow::qt

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "platform/qt/QtBackendImpl.h"
 
@@ -32,17 +31,9 @@ class FileDialog final : public QFileDialog {
       const QStringList files = selectedFiles();
       // A folder is not a choice: Qt opens it instead of accepting.
       if (!files.isEmpty() && QFileInfo(files.first()).isFile()) {
-        QMessageBox box;
-        box.setWindowTitle(windowTitle());
-        box.setTextFormat(Qt::PlainText);
-        box.setText(QFileInfo(files.first()).fileName() +
-                    QStringLiteral(" already exists.\nDo you want to replace it?"));
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        backend_.RunModal(box);
-        if (box.standardButton(box.clickedButton()) != QMessageBox::Yes) return;
+        const QString question = QFileInfo(files.first()).fileName() +
+                                 QStringLiteral(" already exists.\nDo you want to replace it?");
+        if (!backend_.AskYesNo(windowTitle(), question, QMessageBox::Warning)) return;
       }
     }
     QFileDialog::accept();
