@@ -7,14 +7,9 @@ namespace brellow {
 
 namespace {
 
-struct KindRow {
-  std::string_view extension;  // upper case, leading dot included
-  TMediaKind kind;
-};
-
 // Invariant: every extension appears once, so the order of the rows never changes a result.
-// The song dialog's filter lists the same extensions and must be kept in step with this table.
-constexpr std::array<KindRow, 9> KindTable{{
+// The song dialog's filter shows the same extensions; a test keeps the two in step.
+constexpr std::array<MediaKindRow, 9> KindTable{{
     {".MID", mkMusic},
     {".RMI", mkMusic},
     {".MP3", mkMusic},
@@ -28,9 +23,13 @@ constexpr std::array<KindRow, 9> KindTable{{
 
 }  // namespace
 
+std::span<const MediaKindRow> MediaKindTable() {
+  return KindTable;
+}
+
 TMediaKind MediaKindOf(std::string_view path, PathStyle style) {
   const std::string ext = UpperCaseAscii(FileExtension(path, style));
-  for (const KindRow& row : KindTable) {
+  for (const MediaKindRow& row : KindTable) {
     if (row.extension == ext) return row.kind;
   }
   return mkOther;

@@ -1,8 +1,8 @@
 #include "platform/fake/FakeBackend.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/MediaKinds.h"
 #include "platform/Application.h"
 
 namespace brellow::plat::fake {
@@ -90,15 +90,6 @@ class FakeTrayPeer : public ITrayIconPeer {
  private:
   FakeBackend& backend_;
 };
-
-bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(s[s.size() - suffix.size() + i]);
-    if (std::tolower(a) != suffix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -238,9 +229,9 @@ void FakeMediaEngine::Close() {
   window_ = 0;
 }
 
+// The fake device shows pictures for exactly the kinds the program counts as video.
 bool FakeMediaEngine::HasVideo() const {
-  return open_ && (EndsWithNoCase(path, ".avi") || EndsWithNoCase(path, ".mpg") ||
-                   EndsWithNoCase(path, ".mpeg"));
+  return open_ && IsVideoFile(path);
 }
 
 void FakeMediaEngine::Play() {

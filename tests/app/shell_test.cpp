@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <string>
 
+#include "core/MediaKinds.h"
 #include "core/Paths.h"
 #include "core/Untfiles.h"
 #include "tests/app/AppFixture.h"
@@ -161,6 +165,41 @@ TEST_F(ConstructionTest, DialogFiltersPairDescriptionsWithTheirPatterns) {
   EXPECT_TRUE(Main().OPD.Options & plat::TOpenDialog::ofFileMustExist);
   EXPECT_FALSE(Main().SPD.Options & plat::TOpenDialog::ofFileMustExist);
   EXPECT_TRUE(Main().SPD.Options & plat::TOpenDialog::ofOverwritePrompt);
+}
+
+// The kinds table is the one home of the extensions: the song dialog offers exactly its rows
+// under "All Supported Files", and each row in the group of its kind.
+TEST_F(ConstructionTest, SongFilterOffersEveryRowOfTheKindsTable) {
+  CreateForms();
+  // Entry description -> its patterns.
+  std::map<std::string, std::set<std::string>> entries;
+  std::vector<std::string> parts;
+  const std::string& filter = Main().OD.Filter;
+  for (std::size_t start = 0, bar = 0; bar != std::string::npos; start = bar + 1) {
+    bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+  }
+  ASSERT_EQ(parts.size() % 2, 0u) << filter;
+  for (std::size_t i = 0; i < parts.size(); i += 2) {
+    std::set<std::string>& patterns = entries[parts[i].substr(0, parts[i].find(" ("))];
+    for (std::size_t start = 0, semi = 0; semi != std::string::npos; start = semi + 1) {
+      semi = parts[i + 1].find(';', start);
+      patterns.insert(parts[i + 1].substr(start, semi == std::string::npos ? semi : semi - start));
+    }
+  }
+  const std::map<TMediaKind, std::string> groupOfKind = {
+      {mkMusic, "All Music Files"}, {mkVideo, "All Video Files"}, {mkWave, "All Waves"}};
+
+  std::set<std::string> fromTable;
+  for (const MediaKindRow& row : MediaKindTable()) {
+    std::string pattern = "*";
+    for (char c : row.extension) pattern += static_cast<char>(std::tolower(c));
+    SCOPED_TRACE(pattern);
+    fromTable.insert(pattern);
+    ASSERT_TRUE(groupOfKind.count(row.kind));
+    EXPECT_TRUE(entries[groupOfKind.at(row.kind)].count(pattern));
+  }
+  EXPECT_EQ(entries["All Supported Files"], fromTable);
 }
 
 TEST_F(ConstructionTest, ShufflePickStaysInRangeAndVaries) {
