@@ -2,37 +2,19 @@
 // what a user could notice, even with every existence test hitting the file system, and even
 // when the file holds an absurdly long line. Exit writes the state file.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "core/Playlist.h"
 #include "core/StateFile.h"
+#include "tests/support/TempFiles.h"
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "brellow-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = tmpl;
-  }
-  ~Folder() { std::filesystem::remove_all(root_); }
-  const std::string& Root() const { return root_; }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = root_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
- private:
-  std::string root_;
-};
+using Folder = brellow::testing::TempDir;
 
 // Ten songs that exist, so that every line costs its existence test.
 std::string TenSongs(const Folder& folder, bool absolute) {
@@ -46,7 +28,7 @@ std::string TenSongs(const Folder& folder, bool absolute) {
 }
 
 void BM_ReadStateFile(benchmark::State& state) {
-  Folder folder;
+  Folder folder{"brellow-bench"};
   const std::string path = folder.Write(
       brellow::StateFileName, "Shuffle Mode\r\n/music/cur.mp3\r\n" + TenSongs(folder, true));
   for (auto _ : state) {
@@ -58,7 +40,7 @@ void BM_ReadStateFile(benchmark::State& state) {
 BENCHMARK(BM_ReadStateFile);
 
 void BM_ReadPlaylistFile(benchmark::State& state) {
-  Folder folder;
+  Folder folder{"brellow-bench"};
   const std::string path = folder.Write("party.m3u", "#EXTM3U\r\n" + TenSongs(folder, false));
   for (auto _ : state) {
     brellow::TPlayerState s;
@@ -71,7 +53,7 @@ BENCHMARK(BM_ReadPlaylistFile);
 // A state file of one line of the given length (zero bytes, made sparse, so no disk is
 // written): the reader keeps MaxLineLength of it and must stay linear and small.
 void BM_ReadStateFileOfOneLongLine(benchmark::State& state) {
-  Folder folder;
+  Folder folder{"brellow-bench"};
   const std::string path = folder.Write(brellow::StateFileName, "");
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(state.range(0)));
   for (auto _ : state) {
@@ -89,7 +71,7 @@ BENCHMARK(BM_ReadStateFileOfOneLongLine)
 // Exit's save, in a folder with this many other files: every save lists the folder to sweep
 // leftovers of an interrupted save, so a crowded folder costs more.
 void BM_WriteStateFile(benchmark::State& state) {
-  Folder folder;
+  Folder folder{"brellow-bench"};
   for (std::int64_t i = 0; i < state.range(0); ++i) {
     folder.Write("other" + std::to_string(i) + ".txt", "x");
   }

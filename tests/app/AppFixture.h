@@ -15,16 +15,11 @@
 // SongCount (a modal dialog may have shrunk the playlist while the menu was built) must change
 // nothing.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +29,7 @@
 #include "core/StateFile.h"
 #include "platform/Application.h"
 #include "platform/fake/FakeBackend.h"
+#include "tests/support/TempFiles.h"
 
 namespace brellow::testing {
 
@@ -41,10 +37,7 @@ namespace brellow::testing {
 // backend of their own (it makes its own application object).
 class TempDirFixture : public ::testing::Test {
  protected:
-  TempDirFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brellow-app-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern + "/";
+  TempDirFixture() : dir_(folder_.Root() + "/") {
     savedAppDirSource_ = AppDirSource;
     AppDirSource = [dir = dir_] { return dir; };
     // The drag state belongs to the program, not to one window: start each test from rest.
@@ -52,23 +45,14 @@ class TempDirFixture : public ::testing::Test {
     DragX = 0;
     DragY = 0;
   }
-  ~TempDirFixture() override {
-    AppDirSource = savedAppDirSource_;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~TempDirFixture() override { AppDirSource = savedAppDirSource_; }
 
   // The stand-in executable folder, with its final separator.
   const std::string& Dir() const { return dir_; }
   std::string StatePath() const { return dir_ + StateFileName; }
 
   // An empty file under the folder's "media" subfolder; returns its full path.
-  std::string Media(const std::string& name) const {
-    const std::string path = dir_ + "media/" + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteBytes(path, "");
-    return path;
-  }
+  std::string Media(const std::string& name) const { return folder_.Write("media/" + name, ""); }
   // A path in the media subfolder that names no file.
   std::string MissingMedia(const std::string& name) const { return dir_ + "gone/" + name; }
 
@@ -78,17 +62,9 @@ class TempDirFixture : public ::testing::Test {
     for (const auto& line : lines) bytes += line + "\r\n";
     WriteBytes(StatePath(), bytes);
   }
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
-  }
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
  private:
+  TempDir folder_{"brellow-app"};
   std::string dir_;
   std::function<std::string()> savedAppDirSource_;
 };
@@ -161,6 +137,17 @@ class AppFixture : public TempDirFixture {
     for (std::size_t i = 0; i < paths.size(); ++i) Main().Songs[i] = paths[i];
     Main().SongCount = static_cast<std::int32_t>(paths.size());
     Main().SongIndex = 0;
+  }
+
+  // The current song := slot `slot` of the playlist, then a left release on the Play icon. A Play
+  // that finds the watch enabled keeps its phase; Watch::Restart switches it off first, so that
+  // its first tick comes one interval after the song's start.
+  enum class Watch { KeepPhase, Restart };
+  void PlaySlot(int slot, Watch watch = Watch::KeepPhase) {
+    if (watch == Watch::Restart) Main().tmrPlay.SetEnabled(false);
+    Main().SongIndex = slot;
+    Main().CurrSong = Main().Songs[slot];
+    Main().trayPlay.LeftButtonReleased();
   }
 
   // Captions of the visible items of a menu level, in order.

@@ -20,12 +20,6 @@ class PlaybackTest : public testing::AppFixture {
     StartUp();
     EndSplash();  // no state file: nothing plays, the tray icons are up
   }
-  // The current song := slot `slot` of the playlist, then a left release on the Play icon.
-  void PlaySlot(int slot) {
-    Main().SongIndex = slot;
-    Main().CurrSong = Main().Songs[slot];
-    Main().trayPlay.LeftButtonReleased();
-  }
   void PressPanel(TMouseButton button, plat::TShiftState shift, int x, int y) {
     Dispatch([&] { frmVideo->Panel.OnMouseDown(&frmVideo->Panel, button, shift, x, y); });
   }

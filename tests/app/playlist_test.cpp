@@ -13,6 +13,9 @@
 namespace brellow {
 namespace {
 
+using testing::ReadBytes;
+using testing::WriteBytes;
+
 using plat::TMPModes;
 using plat::TMsgIcon;
 
@@ -21,11 +24,6 @@ class PlaylistTest : public testing::AppFixture {
   void SetUp() override {
     StartUp();
     EndSplash();
-  }
-  void PlaySlot(int slot) {
-    Main().SongIndex = slot;
-    Main().CurrSong = Main().Songs[slot];
-    Main().trayPlay.LeftButtonReleased();
   }
   void AnswerDialog(const std::string& path, std::function<void()> whileOpen = {}) {
     backend.dialogAnswers.push_back({std::move(whileOpen), true, path});

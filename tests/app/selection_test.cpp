@@ -19,14 +19,6 @@ class SelectionTest : public testing::AppFixture {
     StartUp();
     EndSplash();
   }
-  // Plays a slot with the watch's first tick one interval after the song's start (a Play that
-  // finds the watch enabled would keep its old phase).
-  void PlaySlot(int slot) {
-    Main().tmrPlay.SetEnabled(false);
-    Main().SongIndex = slot;
-    Main().CurrSong = Main().Songs[slot];
-    Main().trayPlay.LeftButtonReleased();
-  }
   // The song plays from its start: Play reopened it.
   void ExpectFreshlyPlaying(const std::string& path) {
     EXPECT_EQ(Main().CurrSong, path);
@@ -51,7 +43,7 @@ TEST_F(SelectionTest, ThreeSongsWrapBothWays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.from << " step " << static_cast<int>(c.step));
     SetPlaylist({Song("a.mp3", 1000), Song("b.mp3", 1000), Song("c.mp3", 1000)});
-    PlaySlot(c.from);
+    PlaySlot(c.from, Watch::Restart);
     const int opens = Device().openCount;
 
     switch (c.step) {
@@ -74,7 +66,7 @@ TEST_F(SelectionTest, ThreeSongsWrapBothWays) {
 
 TEST_F(SelectionTest, OneSongReplaysFromItsStart) {
   SetPlaylist({Song("only.mp3", 1000)});
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   for (plat::TTrayIcon TfrmMain::*icon : {&TfrmMain::trayNext, &TfrmMain::trayPrev}) {
     backend.Advance(600);
     const int opens = Device().openCount;
@@ -84,7 +76,7 @@ TEST_F(SelectionTest, OneSongReplaysFromItsStart) {
     ExpectFreshlyPlaying(Main().Songs[0]);
   }
   // Left alone it repeats without end, once per length.
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   const int opens = Device().openCount;
   backend.Advance(3000);
   EXPECT_EQ(Device().openCount, opens + 3);
@@ -103,7 +95,7 @@ TEST_F(SelectionTest, ShufflePicksFromTheInjectedRandomAndMayRepeat) {
     return pick;
   };
   Main().ShuffleMode = true;
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
 
   for (int expected : {2, 2, 0}) {
     const int opens = Device().openCount;
@@ -131,7 +123,7 @@ TEST_F(SelectionTest, ShuffleWithOneSongAlwaysPicksSlotZero) {
     return n - 1;
   };
   Main().ShuffleMode = true;
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   backend.Advance(3000);
   EXPECT_EQ(asked, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(Main().SongIndex, 0);
@@ -140,7 +132,7 @@ TEST_F(SelectionTest, ShuffleWithOneSongAlwaysPicksSlotZero) {
 
 TEST_F(SelectionTest, WatchSkipsMissingFilesOneTickEach) {
   SetPlaylist({Song("a.mp3", 1000), MissingMedia("b.mp3"), MissingMedia("c.mp3"), Song("d.mp3")});
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
 
   backend.Advance(1000);
   EXPECT_EQ(Main().SongIndex, 1);
@@ -158,7 +150,7 @@ TEST_F(SelectionTest, WatchSkipsMissingFilesOneTickEach) {
 
 TEST_F(SelectionTest, PausedSongHoldsTheWatch) {
   SetPlaylist({Song("a.mp3", 2000), Song("b.mp3")});
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   backend.Advance(500);
   Main().trayPause.LeftButtonReleased();
 
@@ -181,7 +173,7 @@ TEST_F(SelectionTest, PausedSongHoldsTheWatch) {
 // Next still step in order, and only the watch's next advance picks at random.
 TEST_F(SelectionTest, ShuffleSwitchedOnWhileASongPlaysLeavesThatSong) {
   SetPlaylist({Song("a.mp3"), Song("b.mp3", 3000), Song("c.mp3"), Song("d.mp3")});
-  PlaySlot(1);
+  PlaySlot(1, Watch::Restart);
   backend.Advance(700);
   const int opens = Device().openCount;
   const std::uintptr_t window = Device().window();
@@ -216,7 +208,7 @@ TEST_F(SelectionTest, ShuffleSwitchedOnWhileASongPlaysLeavesThatSong) {
 
 TEST_F(SelectionTest, SongItemPlaysItsSlot) {
   SetPlaylist({Song("s0.mp3"), Song("s1.mp3"), Song("s2.mp3"), Song("s3.mp3"), Song("s4.wav")});
-  PlaySlot(1);
+  PlaySlot(1, Watch::Restart);
 
   ChooseMenuItem(*Main().SongItem(4));
 
@@ -229,7 +221,7 @@ TEST_F(SelectionTest, SongItemPlaysItsSlot) {
 // from that slot to the next existing song at its next tick.
 TEST_F(SelectionTest, MissingSongItemIsPassedOverSilently) {
   SetPlaylist({Song("a.mp3", 10000), Song("b.mp3"), MissingMedia("c.mp3"), Song("d.mp3")});
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   backend.Advance(400);
 
   ChooseMenuItem(*Main().SongItem(2));
@@ -249,7 +241,7 @@ TEST_F(SelectionTest, MissingSongItemIsPassedOverSilently) {
 TEST_F(SelectionTest, SongItemOfAnUnusedSlotDoesNothing) {
   SetPlaylist({Song("a.mp3"), Song("b.mp3")});
   Main().Songs[5] = Song("stale.mp3");  // old text beyond the playlist
-  PlaySlot(1);
+  PlaySlot(1, Watch::Restart);
 
   Main().SongItem(5)->Click();
 
@@ -263,7 +255,7 @@ TEST_F(SelectionTest, SongItemOfAnUnusedSlotDoesNothing) {
 TEST_F(SelectionTest, SongItemWhosePlayFailsKeepsTheOldIndex) {
   SetPlaylist({Song("a.mp3"), Song("broken.mp3")});
   backend.media.failures[Main().Songs[1]] = "Unsupported format";
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
 
   ChooseMenuItem(*Main().SongItem(1));
 
@@ -291,7 +283,7 @@ TEST_F(SelectionTest, PrevAndNextDoNothingWithAnEmptyPlaylist) {
 
 TEST_F(SelectionTest, DeletedCurrentSongCountsAsEndedAtTheNextTick) {
   SetPlaylist({Song("a.mp3", 10000), Song("b.mp3")});
-  PlaySlot(0);
+  PlaySlot(0, Watch::Restart);
   std::filesystem::remove(Main().Songs[0]);
 
   backend.Advance(1000);

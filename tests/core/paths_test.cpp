@@ -133,7 +133,7 @@ TEST(PathsTest, PlaylistFolderDropsTheFinalSeparatorExceptAtARoot) {
 }
 
 TEST(PathsTest, FileExistsOnlyForRegularFilesAfterLinks) {
-  TempDir dir;
+  TempDir dir{"brellow-core"};
   const std::string file = dir.Write("song.mp3", "x");
   const std::string empty = dir.Write("empty.mp3", "");
   ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -166,27 +165,12 @@ std::string ModBytes() {
   return file;
 }
 
-MediaFolder::MediaFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brellow-media-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  dir_ = pattern;
-}
-
-MediaFolder::~MediaFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 std::string MediaFolder::Write(const std::string& name, const std::string& bytes) {
-  const std::string path = dir_ + "/" + name;
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-  return path;
+  return dir_.Write(name, bytes);
 }
 
 std::string MediaFolder::Sample(const std::string& ext) {
-  const std::string path = dir_ + "/sample." + ext;
+  const std::string path = dir_.Path("sample." + ext);
   if (std::filesystem::exists(path)) return path;
   const std::string quiet = "ffmpeg -nostdin -v error -y ";
   const std::string tone = "-f lavfi -i sine=frequency=440:duration=1.5 ";
@@ -212,13 +196,6 @@ std::string MediaFolder::Sample(const std::string& ext) {
     throw std::invalid_argument("no sample for " + ext);
   }
   return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 }  // namespace brellow::test

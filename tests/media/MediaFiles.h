@@ -3,6 +3,8 @@
 // video formats, small writers here for the formats those tools cannot write.
 #include <string>
 
+#include "tests/support/TempFiles.h"
+
 namespace brellow::test {
 
 // A Standard MIDI File (format 0): three piano notes, about 1.2 s.
@@ -18,12 +20,7 @@ std::string ModBytes();
 
 class MediaFolder {
  public:
-  MediaFolder();  // a fresh folder under the system's temporary directory
-  ~MediaFolder();
-  MediaFolder(const MediaFolder&) = delete;
-  MediaFolder& operator=(const MediaFolder&) = delete;
-
-  const std::string& Dir() const { return dir_; }
+  const std::string& Dir() const { return dir_.Root(); }
   // A short medium of this kind ("wav", "mp3", "mp2", "avi", "mpeg", "mpg", "mid", "rmi",
   // "mod"), made on first use and reused after.
   std::string Sample(const std::string& ext);
@@ -31,10 +28,7 @@ class MediaFolder {
   std::string Write(const std::string& name, const std::string& bytes);
 
  private:
-  std::string dir_;
+  testing::TempDir dir_{"brellow-media"};  // a fresh folder, removed with the object
 };
-
-// The whole content of a file; empty when it cannot be read.
-std::string ReadAll(const std::string& path);
 
 }  // namespace brellow::test

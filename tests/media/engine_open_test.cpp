@@ -77,7 +77,7 @@ TEST(Open, AMissingFileFails) {
 // A cut-off MP3 still holds whole frames, and the decoder plays what is there. Its header may
 // promise the full length; the end is reported where playing actually ended, equal to the length.
 TEST(Open, ATruncatedMp3PlaysWhatIsThereToAnEndAtItsLength) {
-  const std::string whole = ReadAll(Media().Sample("mp3"));
+  const std::string whole = testing::ReadBytes(Media().Sample("mp3"));
   ASSERT_GT(whole.size(), 4000u);
   const std::string path = Media().Write("truncated.mp3", whole.substr(0, whole.size() / 4));
   auto engine = MakeEngine();
@@ -94,7 +94,7 @@ class AwkwardPath : public ::testing::TestWithParam<std::string> {};
 
 // Characters that mean something in a URI, and bytes that are not UTF-8, are only file name.
 TEST_P(AwkwardPath, Plays) {
-  const std::string path = Media().Write(GetParam(), ReadAll(Media().Sample("wav")));
+  const std::string path = Media().Write(GetParam(), testing::ReadBytes(Media().Sample("wav")));
   auto engine = MakeEngine();
   engine->Open(path, 0);
   EXPECT_GT(engine->Length(), 800);
