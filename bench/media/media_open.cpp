@@ -56,12 +56,12 @@ int MemoryOf(const std::string& sink, const std::string& ext) {
 
 int main(int argc, char** argv) {
   std::string sink = "fakesink";
-  std::string rss_of;
+  std::string rssOf;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--sink") sink = argv[i + 1];
-    if (std::string(argv[i]) == "--rss") rss_of = argv[i + 1];
+    if (std::string(argv[i]) == "--rss") rssOf = argv[i + 1];
   }
-  if (!rss_of.empty()) return MemoryOf(sink, rss_of);
+  if (!rssOf.empty()) return MemoryOf(sink, rssOf);
 
   brellow::test::MediaFolder media;
   brellow::gst::InitGstreamer();
@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   for (const char* ext : {"mp3", "mid", "wav", "mod"}) {
     const std::string path = media.Sample(ext);
     auto engine = brellow::gst::CreateGstEngine({.audioSink = sink, .videoSink = "fakesink"});
-    std::vector<double> open_ms;
-    std::vector<double> first_sound_ms;
+    std::vector<double> openMs;
+    std::vector<double> firstSoundMs;
     for (int run = 0; run < 7; ++run) {
       const auto start = Clock::now();
       engine->Open(path, 0);
@@ -79,11 +79,11 @@ int main(int argc, char** argv) {
       engine->Play();
       while (engine->Position() <= 0 && Clock::now() - start < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-      open_ms.push_back(Ms(opened - start));
-      first_sound_ms.push_back(Ms(Clock::now() - start));
+      openMs.push_back(Ms(opened - start));
+      firstSoundMs.push_back(Ms(Clock::now() - start));
     }
-    std::printf("%-4s open %7.1f ms   open+play to first sound %7.1f ms\n", ext, Median(open_ms),
-                Median(first_sound_ms));
+    std::printf("%-4s open %7.1f ms   open+play to first sound %7.1f ms\n", ext, Median(openMs),
+                Median(firstSoundMs));
     std::fflush(stdout);
   }
   for (const char* ext : {"mp3", "mid", "mod", "avi"}) {

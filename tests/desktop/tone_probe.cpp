@@ -96,14 +96,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<double> x(static_cast<std::size_t>(count));
-  double mean_square = 0.0;
+  double meanSquare = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const auto raw = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     x[i] = raw / 32768.0;
-    mean_square += x[i] * x[i];
+    meanSquare += x[i] * x[i];
   }
-  mean_square /= static_cast<double>(x.size());
-  const double db = mean_square > 0 ? 10.0 * std::log10(mean_square) : -200.0;
+  meanSquare /= static_cast<double>(x.size());
+  const double db = meanSquare > 0 ? 10.0 * std::log10(meanSquare) : -200.0;
 
   std::string tone = "silence";
   if (db > -50.0) {
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     double best = 0.0;
     for (double f : candidates) {
       const double p = TonePower(x, f, rate);
-      if (p > best && p >= 0.6 * mean_square) {
+      if (p > best && p >= 0.6 * meanSquare) {
         best = p;
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g", f);

@@ -18,7 +18,7 @@ struct BrokenSinkClass {
 
 GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer) {
   const GstClockTime pts = GST_BUFFER_PTS(buffer);
-  if (pts == GST_CLOCK_TIME_NONE || pts < kBrokenSinkFailsAfterMs * GST_MSECOND) return GST_FLOW_OK;
+  if (pts == GST_CLOCK_TIME_NONE || pts < BrokenSinkFailsAfterMs * GST_MSECOND) return GST_FLOW_OK;
   gst_element_message_full(reinterpret_cast<GstElement*>(sink), GST_MESSAGE_ERROR, GST_STREAM_ERROR,
                            GST_STREAM_ERROR_DECODE, g_strdup("the medium broke while playing"),
                            nullptr, __FILE__, "Render", __LINE__);
@@ -26,8 +26,8 @@ GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer) {
 }
 
 void ClassInit(gpointer klass, gpointer /*data*/) {
-  auto* sink_class = static_cast<GstBaseSinkClass*>(klass);
-  sink_class->render = &Render;
+  auto* sinkClass = static_cast<GstBaseSinkClass*>(klass);
+  sinkClass->render = &Render;
   auto* element_class = static_cast<GstElementClass*>(klass);
   gst_element_class_set_static_metadata(element_class, "Broken test sink", "Sink/Audio",
                                         "Fails part-way through playing", "Brellow tests");

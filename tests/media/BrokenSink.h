@@ -6,8 +6,8 @@
 namespace brellow::test {
 
 // Registers the sink once per process under the returned factory name. It fails once its
-// stream time passes `kBrokenSinkFailsAfterMs`.
+// stream time passes `BrokenSinkFailsAfterMs`.
 std::string RegisterBrokenSink();
-inline constexpr int kBrokenSinkFailsAfterMs = 400;
+inline constexpr int BrokenSinkFailsAfterMs = 400;
 
 }  // namespace brellow::test

@@ -45,7 +45,7 @@ void Run(const std::string& command) {
 }  // namespace
 
 std::string MidiBytes() {
-  constexpr unsigned kTicksPerQuarter = 480;  // at the default 120 bpm: 960 ticks a second
+  constexpr unsigned TicksPerQuarter = 480;  // at the default 120 bpm: 960 ticks a second
   std::string track;
   PutVarLen(track, 0);
   PutBytes(track, {0xC0, 0x00});  // acoustic grand piano
@@ -62,7 +62,7 @@ std::string MidiBytes() {
   Put32(file, 6);
   Put16(file, 0);  // format 0: a single track
   Put16(file, 1);
-  Put16(file, kTicksPerQuarter);
+  Put16(file, TicksPerQuarter);
   file += "MTrk";
   Put32(file, static_cast<std::uint32_t>(track.size()));
   return file + track;
@@ -129,16 +129,16 @@ std::string RmidBytes(const std::string& midi) {
 }
 
 std::string ModBytes() {
-  constexpr unsigned kSampleWords = 32;  // 64 bytes: one period of a square wave, looped
+  constexpr unsigned SampleWords = 32;  // 64 bytes: one period of a square wave, looped
   std::string file;
   PutPadded(file, "brellow test", 20);
   for (int sample = 1; sample <= 31; ++sample) {
     const bool used = sample == 1;
     PutPadded(file, used ? "square" : "", 22);
-    Put16(file, used ? kSampleWords : 0);
-    PutBytes(file, {0, used ? 64 : 0});    // finetune, volume
-    Put16(file, 0);                        // loop start
-    Put16(file, used ? kSampleWords : 1);  // loop length; 1 means "no loop"
+    Put16(file, used ? SampleWords : 0);
+    PutBytes(file, {0, used ? 64 : 0});   // finetune, volume
+    Put16(file, 0);                       // loop start
+    Put16(file, used ? SampleWords : 1);  // loop length; 1 means "no loop"
   }
   PutBytes(file, {1, 127});  // song length: one position; the restart byte is unused
   std::string order(128, '\0');
@@ -160,8 +160,8 @@ std::string ModBytes() {
   cell(23, 1, 0, 0, 0xD, 0);  // pattern break after 24 rows: the song ends at ~1.4 s
   file.append(pattern.begin(), pattern.end());
 
-  for (unsigned i = 0; i < kSampleWords * 2; ++i)
-    file += static_cast<char>(i < kSampleWords ? 48 : -48);
+  for (unsigned i = 0; i < SampleWords * 2; ++i)
+    file += static_cast<char>(i < SampleWords ? 48 : -48);
   return file;
 }
 

@@ -20,8 +20,9 @@ inline MediaFolder& Media() {
 
 // fakesink keeps to the clock (the engine asks every sink for that), so positions grow in real
 // time without a sound device or a display.
-inline std::unique_ptr<plat::IMediaEngine> MakeEngine(const std::string& audio_sink = "fakesink") {
-  return gst::CreateGstEngine({.audioSink = audio_sink, .videoSink = "fakesink"});
+inline std::unique_ptr<plat::IMediaEngine> MakeEngine(
+    const std::string& audioSinkName = "fakesink") {
+  return gst::CreateGstEngine({.audioSink = audioSinkName, .videoSink = "fakesink"});
 }
 
 // Polls `done` every 10 ms until it holds or `timeout` passes; true when it held.

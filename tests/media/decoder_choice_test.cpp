@@ -7,8 +7,8 @@
 namespace brellow::test {
 namespace {
 
-guint RankOf(const char* feature_name) {
-  GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), feature_name);
+guint RankOf(const char* featureName) {
+  GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), featureName);
   if (!feature) return 0;
   const guint rank = gst_plugin_feature_get_rank(feature);
   gst_object_unref(feature);

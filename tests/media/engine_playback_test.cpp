@@ -135,7 +135,7 @@ TEST(Playback, AnErrorWhilePlayingEndsTheMedium) {
       << "the failure was not taken as the end";
   EXPECT_EQ(engine->Mode(), TMPModes::mpStopped);
   EXPECT_TRUE(engine->IsOpen());
-  EXPECT_GE(engine->Length(), kBrokenSinkFailsAfterMs - 100);
+  EXPECT_GE(engine->Length(), BrokenSinkFailsAfterMs - 100);
   EXPECT_LE(engine->Length(), length);
   EXPECT_NO_THROW({
     for (int tick = 0; tick < 3; ++tick) (void)(engine->Position() == engine->Length());

@@ -13,7 +13,7 @@
 namespace brellow::qt::testing {
 namespace {
 
-const char* const kSongFilter =
+const char* const SongFilter =
     "All Supported Files (*.wav;*.mid;*.rmi;*.mp3;*.mp2;*.mod;*.avi;*.mpeg;*.mpg)|"
     "*.wav;*.mid;*.rmi;*.mp3;*.mp2;*.mod;*.avi;*.mpeg;*.mpg|"
     "All Music Files (*.mid;*.rmi;*.mp3;*.mp2;*.mod)|*.mid;*.rmi;*.mp3;*.mp2;*.mod|"
@@ -23,7 +23,7 @@ const char* const kSongFilter =
     "All MPEGs (*.mp2;*.mp3)|*.mp2;*.mp3|"
     "All MODs (*.mod)|*.mod|"
     "All Files (*.*)|*.*";
-const char* const kPlaylistFilter = "PlayLists (*.m3u;*.pls)|*.m3u;*.pls";
+const char* const PlaylistFilter = "PlayLists (*.m3u;*.pls)|*.m3u;*.pls";
 
 // ----- filter strings ----------------------------------------------------------------------------
 struct FilterCase {
@@ -37,15 +37,15 @@ struct FilterCase {
 TEST(ParseFilter, Table) {
   Backend();
   const FilterCase cases[] = {
-      {kSongFilter,
+      {SongFilter,
        8,
        0,
        "All Supported Files (*.wav;*.mid;*.rmi;*.mp3;*.mp2;*.mod;*.avi;*.mpeg;*.mpg)",
        {"*.wav", "*.mid", "*.rmi", "*.mp3", "*.mp2", "*.mod", "*.avi", "*.mpeg", "*.mpg"}},
-      {kSongFilter, 8, 3, "All Waves (*.wav)", {"*.wav"}},
+      {SongFilter, 8, 3, "All Waves (*.wav)", {"*.wav"}},
       // "*.*" is every file, also one without a dot in its name.
-      {kSongFilter, 8, 7, "All Files (*.*)", {"*"}},
-      {kPlaylistFilter, 1, 0, "PlayLists (*.m3u;*.pls)", {"*.m3u", "*.pls"}},
+      {SongFilter, 8, 7, "All Files (*.*)", {"*"}},
+      {PlaylistFilter, 1, 0, "PlayLists (*.m3u;*.pls)", {"*.m3u", "*.pls"}},
       // A description left without patterns is dropped; empty pattern lists mean every file.
       {"Lists|*.m3u|Dangling", 1, 0, "Lists", {"*.m3u"}},
       {"Anything|", 1, 0, "Anything", {"*"}},
@@ -91,7 +91,7 @@ TEST_F(FileDialogs, ShowsDescriptionsAsGivenAndOffersTheLastChoice) {
   plat::TOpenDialog od;
   od.Options = plat::TOpenDialog::ofHideReadOnly | plat::TOpenDialog::ofPathMustExist |
                plat::TOpenDialog::ofFileMustExist | plat::TOpenDialog::ofEnableSizing;
-  od.Filter = kSongFilter;
+  od.Filter = SongFilter;
   od.FilterIndex = 3;
   od.FileName = Path("clip.avi");
   QFileDialog d;
@@ -126,7 +126,7 @@ TEST_F(FileDialogs, FirstTimeAndOutOfRangeIndexSelectTheFirstEntry) {
   for (int index : {1, 0, 9, -4}) {
     SCOPED_TRACE(index);
     plat::TOpenDialog od;
-    od.Filter = kSongFilter;
+    od.Filter = SongFilter;
     od.FilterIndex = index;
     QFileDialog d;
     ConfigureFileDialog(d, od);
@@ -144,7 +144,7 @@ TEST_F(FileDialogs, SaveDialogModes) {
        {Case{plat::TOpenDialog::ofOverwritePrompt | plat::TOpenDialog::ofHideReadOnly, true},
         Case{plat::TOpenDialog::ofHideReadOnly, false}}) {
     plat::TSaveDialog spd;
-    spd.Filter = kPlaylistFilter;
+    spd.Filter = PlaylistFilter;
     spd.Options = c.options;
     QFileDialog d;
     ConfigureFileDialog(d, spd);
@@ -157,7 +157,7 @@ TEST_F(FileDialogs, SaveDialogModes) {
 
 TEST_F(FileDialogs, ExecuteReturnsThePathOnAcceptAndNothingOnCancel) {
   plat::TOpenDialog opd;
-  opd.Filter = kPlaylistFilter;
+  opd.Filter = PlaylistFilter;
   opd.Options = plat::TOpenDialog::ofFileMustExist;
   const std::string chosen = Path("list.m3u");
   WhenWaiting([this] {
@@ -182,7 +182,7 @@ TEST_F(FileDialogs, ExecuteReturnsThePathOnAcceptAndNothingOnCancel) {
 
 TEST_F(FileDialogs, SaveOverAnExistingFileAsksFirst) {
   plat::TSaveDialog spd;
-  spd.Filter = kPlaylistFilter;
+  spd.Filter = PlaylistFilter;
   spd.Options = plat::TOpenDialog::ofOverwritePrompt;
   int questions = 0;
   // Our question waits while the file dialog stays open: No keeps it open, Yes lets it accept.
