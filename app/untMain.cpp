@@ -10,11 +10,26 @@
 #include "app/untVideo.h"
 #include "core/Paths.h"
 #include "core/StateFile.h"
+#include "core/StatePlace.h"
 
 namespace brellow {
 
+namespace {
+
+TStatePlace StatePlaceOfThisRun() {
+  const std::string userFolder =
+      UserStateFolder(EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
+  TStatePlace place = ChooseStatePlace(ExecutableFolder(), userFolder);
+  // Made now, so that the first Exit can write there.
+  if (place.Folder == userFolder) MakeFolders(userFolder);
+  return place;
+}
+
+}  // namespace
+
 TfrmMain* frmMain = nullptr;
-std::function<std::string()> AppDirSource = [] { return ExecutableFolder(); };
+std::function<std::string()> AppDirSource = [] { return StatePlaceOfThisRun().Folder; };
+std::function<std::string()> StateSeedSource = [] { return StatePlaceOfThisRun().SeedPath; };
 bool Dragging = false;
 int DragX = 0;
 int DragY = 0;
@@ -71,10 +86,16 @@ TfrmMain::TfrmMain() {
   BuildDialogs();
   Random = SeededRandom();
 
-  // The state lives beside the executable, never in the current folder.
+  // The state lives beside the executable, never in the current folder (or, installed where the
+  // user cannot write, in the user's state folder).
   AppDir = AppDirSource();
   SongCount = 0;
-  const std::string statePath = AppDir + StateFileName;
+  std::string statePath = AppDir + StateFileName;
+  // Until the user's state folder holds a file of its own, the one beside the executable is read.
+  if (!FileExists(statePath)) {
+    const std::string seed = StateSeedSource();
+    if (!seed.empty()) statePath = seed;
+  }
   if (FileExists(statePath)) ReadStateFile(statePath, *this);
   // Before any command can run, the menu matches the loaded state and SongIndex names the
   // current song's slot.
@@ -216,7 +237,12 @@ int RunBrellow(plat::IBackend& backend) {
       app.ShowException(nullptr);
       exitCode = 1;
     }
-    if (exitCode == 0) app.Run();
+    if (exitCode == 0) {
+      // Lives for the run only: gone before the application destroys the windows it reads.
+      plat::TRemoteControl remote;
+      WireRemoteControl(*frmMain, remote);
+      app.Run();
+    }
   }  // the application destroys the windows it still owns
   frmMain = nullptr;
   frmVideo = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Components.h"
 #include "platform/MediaPlayer.h"
+#include "platform/RemoteControl.h"
 
 namespace brellow {
 
@@ -92,9 +93,13 @@ class TfrmMain : public plat::TForm, public TPlayerState {
 extern TfrmMain* frmMain;
 
 // Where the constructor takes AppDir from, the folder that holds the state file: the
-// executable's folder. Tests point it at a folder of their own before the window is created;
-// the program itself never changes it.
+// executable's folder, or the user's state folder when the executable's folder can hold no
+// state file (ChooseStatePlace). Tests point it at a folder of their own before the window is
+// created; the program itself never changes it.
 extern std::function<std::string()> AppDirSource;
+// A state file read at start-up while AppDir holds none: the one beside the executable when the
+// state moved to the user's folder. Empty: none.
+extern std::function<std::string()> StateSeedSource;
 
 // The drag state of the About window (one set for the program).
 extern bool Dragging;
@@ -104,6 +109,15 @@ extern int DragY;
 // Hooks the video window's events to the main window's handlers, once both windows exist. The
 // application destroys the video window first, so the main window outlives every event it gets.
 void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video);
+
+// The desktop's remote control (its media controls and media keys) on the same handlers the
+// tray icons and the menu run; the handlers themselves never learn where a command came from.
+void WireRemoteControl(TfrmMain& form, plat::TRemoteControl& remote);
+// Which handler a remote command runs, given the media player's mode and the playlist; nullptr:
+// none (the command means nothing in that state).
+using THandler = void (TfrmMain::*)(plat::TObject*);
+THandler RemoteCommandHandler(plat::TRemoteCommand command, plat::TMPModes mode, bool deviceOpen,
+                              int songCount);
 
 // The program's start-up and run on a given backend; returns the process exit code: 0 after a
 // normal run, 1 when start-up failed (its message shown first).

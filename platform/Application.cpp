@@ -57,6 +57,18 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   } catch (...) {
     ShowException(nullptr);
   }
+  // A copy: an observer may add or remove observers.
+  const auto observers = observers_;
+  for (const auto& entry : observers) entry.second();
+}
+
+void TApplication::AddEventObserver(const void* key, std::function<void()> observer) {
+  RemoveEventObserver(key);
+  observers_.emplace_back(key, std::move(observer));
+}
+
+void TApplication::RemoveEventObserver(const void* key) {
+  std::erase_if(observers_, [key](const auto& entry) { return entry.first == key; });
 }
 
 void TApplication::ShowException(const std::exception* e) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -41,8 +42,14 @@ class TApplication {
   void Terminate();
   bool Terminated() const { return terminated_; }
 
-  // Runs an event handler; an exception escaping it is shown and the loop goes on.
+  // Runs an event handler; an exception escaping it is shown and the loop goes on. Then the
+  // event observers run.
   void Dispatch(const std::function<void()>& handler);
+  // Observers run after every dispatched event, its error display included, so that whoever
+  // mirrors the program's state elsewhere (a remote control) sees each change once the handler
+  // is done with it, without the handlers knowing. One observer per key.
+  void AddEventObserver(const void* key, std::function<void()> observer);
+  void RemoveEventObserver(const void* key);
   // The exception display: caption Title, stop icon, one OK.
   void ShowException(const std::exception* e);
   // The plain message box: caption Title, no icon, one OK.
@@ -67,6 +74,7 @@ class TApplication {
   void Adopt(std::unique_ptr<TForm> form);
   IBackend& backend_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::pair<const void*, std::function<void()>>> observers_;
   TForm* mainForm_ = nullptr;
   TForm* lastFocused_ = nullptr;  // Invariant: null or one of forms_
   bool terminated_ = false;

@@ -7,6 +7,7 @@
 
 #include "platform/Components.h"
 #include "platform/MediaEngine.h"
+#include "platform/RemoteControl.h"
 
 namespace brellow::plat {
 
@@ -66,6 +67,9 @@ class IBackend {
   virtual std::unique_ptr<IFormPeer> CreateForm(TForm& form) = 0;
   virtual std::unique_ptr<ITrayIconPeer> CreateTrayIcon(TTrayIcon& icon) = 0;
   virtual std::unique_ptr<IMediaEngine> CreateMediaEngine() = 0;
+  // The desktop's remote control of the player; nullptr when the desktop offers none (no
+  // session bus): the program then runs without one, silently.
+  virtual std::unique_ptr<IRemotePeer> CreateRemoteControl(TRemoteControl& remote) = 0;
   // Modal; returns the picked item or nullptr. Builds the menu from the items' data.
   virtual TMenuItem* ShowPopupMenu(TPopupMenu& menu, int x, int y) = 0;
   // Modal; true when a file was confirmed (FileName, FilterIndex set).

@@ -18,8 +18,10 @@ void TMediaPlayer::RequireOpen() const {
 }
 
 void TMediaPlayer::Open() {
+  openFileName_.clear();
   engine_->Close();
   engine_->Open(FileName, display_ ? display_->Handle() : 0);
+  openFileName_ = FileName;
 }
 
 void TMediaPlayer::Play() {
@@ -58,6 +60,10 @@ std::int64_t TMediaPlayer::Length() const {
 
 bool TMediaPlayer::IsOpen() const {
   return engine_->IsOpen();
+}
+
+std::string TMediaPlayer::OpenFileName() const {
+  return engine_->IsOpen() ? openFileName_ : std::string();
 }
 
 TMPModes TMediaPlayer::Mode() const {

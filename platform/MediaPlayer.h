@@ -32,7 +32,11 @@ class TMediaPlayer : public TComponent {
   // Raises with nothing open.
   std::int64_t Length() const;
   bool IsOpen() const;
+  // mpNotReady with nothing open; mpStopped once an open medium has played to its end.
   TMPModes Mode() const;
+  // The path of the medium open now (FileName as the last successful Open took it); empty with
+  // nothing open, also after a failed Open. FileName itself may have changed since.
+  std::string OpenFileName() const;
 
   // A panel while a picture-drawing medium is open: it draws there from now on. Otherwise the
   // panel is only remembered for the next Open. nullptr: the display is only forgotten; nothing
@@ -49,6 +53,7 @@ class TMediaPlayer : public TComponent {
   void DisplayGoing(TPanel* panel);
   std::unique_ptr<IMediaEngine> engine_;
   TPanel* display_ = nullptr;
+  std::string openFileName_;
 };
 
 }  // namespace brellow::plat

@@ -91,6 +91,20 @@ class FakeTrayPeer : public ITrayIconPeer {
   FakeBackend& backend_;
 };
 
+class FakeRemotePeer : public IRemotePeer {
+ public:
+  FakeRemotePeer(FakeBackend& backend, TRemoteControl& remote) : backend_(backend) {
+    backend_.remote = &remote;
+  }
+  ~FakeRemotePeer() override { backend_.remote = nullptr; }
+  void Changed(const TRemoteState& before, const TRemoteState& now) override {
+    backend_.remoteChanges.push_back({before, now, backend_.Now()});
+  }
+
+ private:
+  FakeBackend& backend_;
+};
+
 }  // namespace
 
 FakeBackend::FakeBackend() = default;
@@ -136,6 +150,11 @@ std::unique_ptr<IMediaEngine> FakeBackend::CreateMediaEngine() {
   auto engine = std::make_unique<FakeMediaEngine>(*this);
   lastEngine = engine.get();
   return engine;
+}
+
+std::unique_ptr<IRemotePeer> FakeBackend::CreateRemoteControl(TRemoteControl& control) {
+  if (!remoteAvailable) return nullptr;
+  return std::make_unique<FakeRemotePeer>(*this, control);
 }
 
 TMenuItem* FakeBackend::ShowPopupMenu(TPopupMenu& menu, int x, int y) {

@@ -87,6 +87,18 @@ class FakeBackend : public IBackend {
   void FocusForm(TForm* form);
   bool quitRequested = false;
 
+  // The remote control's peer: `remote` is the component (nullptr before one is made or with
+  // `remoteAvailable` false, as on a desktop without a session bus); every change it announced,
+  // in order. Tests send commands through remote->Command, as a desktop client would.
+  struct RemoteChange {
+    TRemoteState before;
+    TRemoteState now;
+    std::int64_t at;  // the virtual clock when it was announced
+  };
+  bool remoteAvailable = true;
+  TRemoteControl* remote = nullptr;
+  std::vector<RemoteChange> remoteChanges;
+
   FakeMediaLibrary media;
   // The engine of the most recent TMediaPlayer (every player made through this backend).
   FakeMediaEngine* lastEngine = nullptr;
@@ -96,6 +108,7 @@ class FakeBackend : public IBackend {
   std::unique_ptr<IFormPeer> CreateForm(TForm& form) override;
   std::unique_ptr<ITrayIconPeer> CreateTrayIcon(TTrayIcon& icon) override;
   std::unique_ptr<IMediaEngine> CreateMediaEngine() override;
+  std::unique_ptr<IRemotePeer> CreateRemoteControl(TRemoteControl& remote) override;
   TMenuItem* ShowPopupMenu(TPopupMenu& menu, int x, int y) override;
   bool ExecuteFileDialog(TOpenDialog& dialog) override;
   void MessageBox(const std::string& caption, const std::string& text, TMsgIcon icon) override;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/qt/QtBackendImpl.h"
+#include "platform/qt/QtMpris.h"
 #include "platform/qt/QtStatusNotifier.h"
 #include "platform/qt/QtTray.h"
 
@@ -189,6 +190,11 @@ std::unique_ptr<plat::ITimerPeer> QtBackend::CreateTimer(plat::TTimer& timer) {
 
 std::unique_ptr<plat::IMediaEngine> QtBackend::CreateMediaEngine() {
   return engines_ ? engines_() : nullptr;
+}
+
+std::unique_ptr<plat::IRemotePeer> QtBackend::CreateRemoteControl(plat::TRemoteControl& remote) {
+  if (!SessionBusConfigured()) return nullptr;
+  return CreateMprisPeer(remote, QDBusConnection::sessionBus());
 }
 
 int QtBackend::ScreenWidth() {

@@ -46,6 +46,7 @@ class QtBackend final : public plat::IBackend {
   std::unique_ptr<plat::IFormPeer> CreateForm(plat::TForm& form) override;
   std::unique_ptr<plat::ITrayIconPeer> CreateTrayIcon(plat::TTrayIcon& icon) override;
   std::unique_ptr<plat::IMediaEngine> CreateMediaEngine() override;
+  std::unique_ptr<plat::IRemotePeer> CreateRemoteControl(plat::TRemoteControl& remote) override;
   plat::TMenuItem* ShowPopupMenu(plat::TPopupMenu& menu, int x, int y) override;
   bool ExecuteFileDialog(plat::TOpenDialog& dialog) override;
   void MessageBox(const std::string& caption, const std::string& text,

@@ -39,13 +39,18 @@ class TempDirFixture : public ::testing::Test {
  protected:
   TempDirFixture() : dir_(folder_.Root() + "/") {
     savedAppDirSource_ = AppDirSource;
+    savedStateSeedSource_ = StateSeedSource;
     AppDirSource = [dir = dir_] { return dir; };
+    StateSeedSource = [] { return std::string(); };
     // The drag state belongs to the program, not to one window: start each test from rest.
     Dragging = false;
     DragX = 0;
     DragY = 0;
   }
-  ~TempDirFixture() override { AppDirSource = savedAppDirSource_; }
+  ~TempDirFixture() override {
+    AppDirSource = savedAppDirSource_;
+    StateSeedSource = savedStateSeedSource_;
+  }
 
   // The stand-in executable folder, with its final separator.
   const std::string& Dir() const { return dir_; }
@@ -67,6 +72,7 @@ class TempDirFixture : public ::testing::Test {
   TempDir folder_{"brellow-app"};
   std::string dir_;
   std::function<std::string()> savedAppDirSource_;
+  std::function<std::string()> savedStateSeedSource_;
 };
 
 // The application object on a fake backend, titled as the program titles it; the windows are

@@ -1,0 +1,58 @@
+#include "platform/RemoteControl.h"
+
+#include "platform/Application.h"
+#include "platform/Backend.h"
+
+namespace brellow::plat {
+
+TRemoteControl::TRemoteControl()
+    : TRemoteControl(
+          [](TRemoteControl& self) { return Application->Backend().CreateRemoteControl(self); }) {}
+
+TRemoteControl::TRemoteControl(const TPeerFactory& makePeer) {
+  watch_.SetEnabled(false);
+  watch_.SetInterval(WatchIntervalMs);
+  // The tick itself has nothing to do: every dispatched event ends in Refresh.
+  watch_.OnTimer = [](TObject*) {};
+  Application->AddEventObserver(this, [this] { Refresh(); });
+  peer_ = makePeer(*this);
+}
+
+TRemoteControl::~TRemoteControl() {
+  if (Application) Application->RemoveEventObserver(this);
+}
+
+TRemoteState TRemoteControl::State() const {
+  return OnReadState ? OnReadState() : TRemoteState{};
+}
+
+std::int64_t TRemoteControl::Position() const {
+  return OnReadPosition ? OnReadPosition() : 0;
+}
+
+std::int64_t TRemoteControl::Length() const {
+  return OnReadLength ? OnReadLength() : -1;
+}
+
+void TRemoteControl::Command(TRemoteCommand command) {
+  Application->Dispatch([this, command] {
+    if (OnCommand) OnCommand(command);
+  });
+}
+
+void TRemoteControl::SetShuffle(bool on) {
+  Application->Dispatch([this, on] {
+    if (OnSetShuffle) OnSetShuffle(on);
+  });
+}
+
+void TRemoteControl::Refresh() {
+  const TRemoteState now = State();
+  watch_.SetEnabled(now.Status == TPlaybackStatus::Playing);
+  if (now == announced_) return;
+  const TRemoteState before = announced_;
+  announced_ = now;
+  if (peer_) peer_->Changed(before, now);
+}
+
+}  // namespace brellow::plat

@@ -1,0 +1,31 @@
+#pragma once
+// The remote control published as MPRIS2 (org.mpris.MediaPlayer2 and its Player interface) on a
+// D-Bus connection. Internal to the Qt backend; its tests use it on a private bus.
+#include <QDBusConnection>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+#include "platform/RemoteControl.h"
+
+namespace brellow::qt {
+
+inline constexpr const char* MprisBusName = "org.mpris.MediaPlayer2.quenloft";
+inline constexpr const char* MprisObjectPath = "/org/mpris/MediaPlayer2";
+// Matches the installed .desktop file's name, without ".desktop".
+inline constexpr const char* MprisDesktopEntry = "quenloft";
+
+// Registers the object and takes the bus name (MprisBusName, or MprisBusName + ".instance<pid>"
+// when another player holds it). nullptr when `bus` is not connected or neither name can be
+// had: the program then simply has no remote.
+std::unique_ptr<plat::IRemotePeer> CreateMprisPeer(plat::TRemoteControl& remote,
+                                                   const QDBusConnection& bus);
+
+// The session bus when there is one to reach. libdbus would otherwise start a bus of its own
+// for the X display (autolaunch), a daemon that outlives the program; we never want that.
+bool SessionBusConfigured();
+
+// The Metadata map for a state: mpris:trackid always; the rest when there is a current song.
+QVariantMap MprisMetadata(const plat::TRemoteState& state, qint64 lengthMs);
+
+}  // namespace brellow::qt
