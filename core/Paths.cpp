@@ -2,6 +2,10 @@
 
 #include "core/FileSystem.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace brellow {
 
 namespace {
@@ -91,6 +95,31 @@ std::string ExecutablePath() {
 
 std::string ExecutableFolder() {
   return ExtractFilePath(ExecutablePath(), PathStyle::Posix);
+}
+
+bool CanWriteFile(const std::string& path) {
+  return FileExists(path) && HostFileSystem().MayWrite(path) == 0;
+}
+
+bool CanCreateFileIn(const std::string& folder) {
+  if (folder.empty() || folder.find('\0') != std::string::npos) return false;
+  FileInfo info;
+  if (HostFileSystem().PathInfo(folder, true, info) != 0 || info.kind != FileKind::Folder)
+    return false;
+  // The host's answer also covers a read-only mount, which the permission bits do not show.
+  return HostFileSystem().MayWrite(folder) == 0;
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty() || folder.find('\0') != std::string::npos) return false;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
 }
 
 }  // namespace brellow

@@ -55,4 +55,14 @@ bool FileExists(const std::string& path);
 std::string ExecutablePath();
 std::string ExecutableFolder();
 
+// Whether this process may write the existing file in place (follows links).
+bool CanWriteFile(const std::string& path);
+// Whether the folder takes a new file from this process: an existing, searchable, writable
+// folder on a file system mounted for writing.
+bool CanCreateFileIn(const std::string& folder);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool MakeFolders(const std::string& folder);
+// The value of an environment variable; empty when it is unset.
+std::string EnvironmentValue(const char* name);
+
 }  // namespace brellow

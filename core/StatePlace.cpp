@@ -1,0 +1,26 @@
+#include "core/StatePlace.h"
+
+#include "core/Paths.h"
+#include "core/StateFile.h"
+
+namespace brellow {
+
+TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder) {
+  const std::string besideExe = exeFolder + StateFileName;
+  // Invariant: whichever folder is chosen, the state written at Exit is the one read at the next
+  // start. So a file beside the executable that cannot be written must not stay the one read.
+  if (CanWriteFile(besideExe) || CanCreateFileIn(exeFolder)) return {exeFolder, ""};
+  if (userFolder.empty()) return {exeFolder, ""};  // nowhere else: Exit reports the refusal
+  return {userFolder, FileExists(besideExe) ? besideExe : ""};
+}
+
+std::string UserStateFolder(const std::string& xdgStateHome, const std::string& home) {
+  // The base directory rules: a relative value is invalid and is ignored.
+  if (!xdgStateHome.empty() && xdgStateHome.front() == '/')
+    return xdgStateHome + (xdgStateHome.back() == '/' ? "" : "/") + "brellow/";
+  if (!home.empty() && home.front() == '/')
+    return home + (home.back() == '/' ? "" : "/") + ".local/state/brellow/";
+  return {};
+}
+
+}  // namespace brellow

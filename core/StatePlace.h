@@ -1,0 +1,23 @@
+#pragma once
+// Where the state file lives. Beside the executable whenever that folder can hold it (the
+// portable layout); in the user's state folder when the program is installed where the user
+// cannot write.
+#include <string>
+
+namespace brellow {
+
+struct TStatePlace {
+  std::string Folder;    // where the state file is read and written, with a final separator
+  std::string SeedPath;  // a file to read instead while Folder holds none yet; empty: none
+};
+
+// Beside the executable (`exeFolder`) when a state file there can be written in place, or when
+// the folder takes a new file. Otherwise `userFolder`, and a file beside the
+// executable, if any, is read until the user folder has one of its own.
+TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder);
+
+// The user's state folder for the program, with a final separator: $XDG_STATE_HOME/brellow/
+// when that is an absolute path, else $HOME/.local/state/brellow/. Empty when neither is known.
+std::string UserStateFolder(const std::string& xdgStateHome, const std::string& home);
+
+}  // namespace brellow

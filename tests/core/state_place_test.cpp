@@ -1,0 +1,125 @@
+// Where the state file lives: beside the executable whenever that folder can hold it, else in
+// the user's state folder, reading a file beside the executable until the user folder has one.
+// Permissions mean nothing to root, so the choice is made by an unprivileged child process
+// when the tests run as root (as in CI).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/Paths.h"
+#include "core/StatePlace.h"
+#include "tests/core/CoreTestSupport.h"
+
+namespace brellow {
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// ChooseStatePlace as an unprivileged process sees it: "folder\nseed".
+std::string ChooseUnprivileged(const std::string& exeFolder, const std::string& userFolder) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
+    const TStatePlace place = ChooseStatePlace(exeFolder, userFolder);
+    const std::string out = place.Folder + "\n" + place.SeedPath;
+    const bool written = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+    ::_exit(written ? 0 : 3);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return result;
+}
+
+TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
+  struct Case {
+    const char* name;
+    bool fileBeside;
+    mode_t fileMode;
+    mode_t folderMode;
+    bool expectUser;
+    bool expectSeed;
+  };
+  const Case cases[] = {
+      {"writable folder, no file", false, 0, 0777, false, false},
+      {"writable folder, writable file", true, 0666, 0777, false, false},
+      // The file is replaced by a new one, which the folder allows.
+      {"writable folder, read-only file", true, 0444, 0777, false, false},
+      // Written in place, although the folder takes no new file.
+      {"read-only folder, writable file", true, 0666, 0555, false, false},
+      {"read-only folder, no file", false, 0, 0555, true, false},
+      {"read-only folder, read-only file", true, 0444, 0555, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);  // the child must reach it
+    const std::string exe = dir.Path("bin/");
+    const std::string user = dir.Path("state/brellow/");
+    ASSERT_EQ(::mkdir(exe.c_str(), 0755), 0);
+    if (c.fileBeside) {
+      dir.Write("bin/Brellow.dat", "\r\n");
+      ASSERT_EQ(::chmod((exe + "Brellow.dat").c_str(), c.fileMode), 0);
+    }
+    // Owned by root when the tests run as root: then only the "others" bits count for the child.
+    ASSERT_EQ(::chmod(exe.c_str(), c.folderMode), 0);
+    const std::string expected =
+        c.expectUser ? user + "\n" + (c.expectSeed ? exe + "Brellow.dat" : "") : exe + "\n";
+    EXPECT_EQ(ChooseUnprivileged(exe, user), expected);
+    ::chmod(exe.c_str(), 0755);
+  }
+}
+
+TEST(StatePlace, AFolderThatDoesNotExistGivesWayToTheUserFolder) {
+  testing::TempDir dir;
+  const TStatePlace place = ChooseStatePlace(dir.Path("gone/"), dir.Path("state/brellow/"));
+  EXPECT_EQ(place.Folder, dir.Path("state/brellow/"));
+  EXPECT_EQ(place.SeedPath, "");
+  // With no user folder known there is nowhere better: Exit will report the refusal.
+  EXPECT_EQ(ChooseStatePlace(dir.Path("gone/"), "").Folder, dir.Path("gone/"));
+}
+
+TEST(StatePlace, UserStateFolderFollowsTheBaseDirectoryRules) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/x/state", "/home/u", "/x/state/brellow/"},
+      {"/x/state/", "/home/u", "/x/state/brellow/"},
+      {"", "/home/u", "/home/u/.local/state/brellow/"},
+      {"relative/state", "/home/u", "/home/u/.local/state/brellow/"},  // invalid: ignored
+      {"", "/", "/.local/state/brellow/"},
+      {"", "", ""},
+      {"", "relative", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg) + " | " + c.home);
+    EXPECT_EQ(UserStateFolder(c.xdg, c.home), c.expected);
+  }
+}
+
+TEST(StatePlace, MakeFoldersCreatesTheMissingParents) {
+  testing::TempDir dir;
+  const std::string folder = dir.Path("a/b/c/");
+  EXPECT_TRUE(MakeFolders(folder));
+  EXPECT_TRUE(CanCreateFileIn(folder));
+  EXPECT_TRUE(MakeFolders(folder));  // already there
+  dir.Write("file", "x");
+  EXPECT_FALSE(MakeFolders(dir.Path("file/sub/")));
+}
+
+}  // namespace
+}  // namespace brellow
