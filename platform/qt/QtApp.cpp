@@ -193,8 +193,7 @@ std::unique_ptr<plat::IMediaEngine> QtBackend::CreateMediaEngine() {
 }
 
 std::unique_ptr<plat::IRemotePeer> QtBackend::CreateRemoteControl(plat::TRemoteControl& remote) {
-  if (!SessionBusConfigured()) return nullptr;
-  return CreateMprisPeer(remote, QDBusConnection::sessionBus());
+  return CreateSessionMprisPeer(remote);
 }
 
 int QtBackend::ScreenWidth() {

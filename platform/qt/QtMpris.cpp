@@ -100,7 +100,28 @@ class MprisPeer final : public plat::IRemotePeer {
   QString name_;
 };
 
+// Publishes later; until then there is no client to tell anything.
+class DeferredMprisPeer final : public plat::IRemotePeer {
+ public:
+  explicit DeferredMprisPeer(plat::TRemoteControl& remote) {
+    QTimer::singleShot(MprisPublishDelayMs, &context_, [this, &remote] {
+      if (SessionBusConfigured()) inner_ = CreateMprisPeer(remote, QDBusConnection::sessionBus());
+    });
+  }
+  void Changed(const TRemoteState& before, const TRemoteState& now) override {
+    if (inner_) inner_->Changed(before, now);
+  }
+
+ private:
+  QObject context_;  // cancels the publishing when the peer goes first
+  std::unique_ptr<plat::IRemotePeer> inner_;
+};
+
 }  // namespace
+
+std::unique_ptr<plat::IRemotePeer> CreateSessionMprisPeer(plat::TRemoteControl& remote) {
+  return std::make_unique<DeferredMprisPeer>(remote);
+}
 
 bool SessionBusConfigured() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -21,6 +21,12 @@ inline constexpr const char* MprisDesktopEntry = "quenloft";
 std::unique_ptr<plat::IRemotePeer> CreateMprisPeer(plat::TRemoteControl& remote,
                                                    const QDBusConnection& bus);
 
+// The program's remote: on the session bus, published a moment after the event loop has started
+// so that no bus round trip comes before the splash is drawn; never published without a
+// session bus.
+std::unique_ptr<plat::IRemotePeer> CreateSessionMprisPeer(plat::TRemoteControl& remote);
+inline constexpr int MprisPublishDelayMs = 300;
+
 // The session bus when there is one to reach. libdbus would otherwise start a bus of its own
 // for the X display (autolaunch), a daemon that outlives the program; we never want that.
 bool SessionBusConfigured();

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installation: `cmake --install` into a fresh prefix gives the program, a valid .desktop file and
+# the icon at the hicolor sizes. The installed program, run by a user who cannot write its folder,
+# keeps its state in that user's XDG state folder: it reads a state file beside the executable
+# until it has one of its own, remembers across an Exit and a new start, and Exit never fails.
+source "$(dirname "$0")/lib.sh" "$@"
+build=$(cd "$(dirname "$DESK_BIN")/.." && pwd)
+prefix=$DESK_TMP/prefix
+
+check "cmake --install into a temporary prefix" \
+  cmake --install "$build" --prefix "$prefix" >"$DESK_TMP/install.log" 2>&1
+check "the program is in bin" test -x "$prefix/bin/Brellow"
+desktop=$prefix/share/applications/quenloft.desktop
+check "the .desktop file is installed" test -f "$desktop"
+check "desktop-file-validate accepts it" desktop-file-validate "$desktop"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+check "Name is Quenloft" test "$(entry Name)" = Quenloft
+check "Exec is Brellow" test "$(entry Exec)" = Brellow
+check "Categories" test "$(entry Categories)" = "AudioVideo;Audio;Player;"
+for type in audio/x-wav audio/midi audio/mpeg audio/mp2 audio/x-mod video/x-msvideo video/mpeg; do
+  check "MimeType has $type" grep -q "^MimeType=.*$type;" "$desktop"
+done
+icon=$(entry Icon)
+for size in 16 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png
+  check "the ${size}x${size} icon is a PNG of that size" \
+    bash -c "file '$png' | grep -q 'PNG image data, $size x $size'"
+done
+
+# ---- the installed program, run by a user who cannot write its folder ----
+start_world
+user=nobody
+home=$DESK_TMP/home-$user
+state=$DESK_TMP/xdg-state-$user
+mkdir -p "$home" "$state"
+chown "$user" "$home" "$state"
+chmod 755 "$DESK_TMP"  # the user reaches its folders and the program; the prefix stays root's
+check "the user cannot write the program's folder" \
+  bash -c "! setpriv --reuid=$user --regid=nogroup --clear-groups touch '$prefix/bin/x' 2>/dev/null"
+
+# What the administrator left beside the executable: shuffle on, read-only for the user.
+printf 'Shuffle Mode\r\n\r\n' >"$prefix/bin/Brellow.dat"
+chmod 644 "$prefix/bin/Brellow.dat"
+
+start_installed() {
+  (cd / && exec setpriv --reuid=$user --regid=nogroup --clear-groups env -u XDG_RUNTIME_DIR \
+    -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_STATE_HOME="$state" "$prefix/bin/Brellow" \
+    >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+  DESK_PID=$!
+  log "installed Brellow started as $user, pid $DESK_PID"
+}
+saved=$state/brellow/Brellow.dat
+saved_is() { [ "$(od -An -c "$saved" 2>/dev/null | tr -s ' ')" = "$(printf "$1" | od -An -c | tr -s ' ')" ]; }
+no_box() { ! xdotool search --onlyvisible --name '^Quenloft$' >/dev/null 2>&1; }
+
+start_installed
+five_icons() { [ "$(icon_count)" -ge 5 ]; }
+check "first start: the five icons dock" wait_until 15 five_icons
+# The state read beside the executable has shuffle on; the menu turns it off.
+menu_shuffle
+menu_exit
+check "first Exit ends the program" wait_exit 10
+check "first Exit: exit code 0" test "${DESK_RC:-1}" = 0
+check "the state went to the XDG folder: shuffle now off" saved_is '\r\n'
+check "nothing was written beside the executable" \
+  bash -c "[ \"\$(cat '$prefix/bin/Brellow.dat')\" = \"\$(printf 'Shuffle Mode\r\n\r\n')\" ]"
+
+start_installed
+check "second start: the five icons dock" wait_until 15 five_icons
+menu_exit
+check "second Exit ends the program" wait_exit 10
+check "second Exit: exit code 0" test "${DESK_RC:-1}" = 0
+# Read back from the XDG folder, not from the file beside the executable (which has shuffle on).
+check "the remembered state came back and was saved again" saved_is '\r\n'
+check "no message box came up" no_box
