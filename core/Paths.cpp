@@ -1,10 +1,10 @@
 #include "core/Paths.h"
 
-#include "core/FileSystem.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "core/FileSystem.h"
 
 namespace brellow {
 

@@ -47,6 +47,7 @@ void TRemoteControl::SetShuffle(bool on) {
 }
 
 void TRemoteControl::Refresh() {
+  if (!peer_) return;  // no one to tell: no reading, and no watch
   const TRemoteState now = State();
   watch_.SetEnabled(now.Status == TPlaybackStatus::Playing);
   if (now == announced_) return;

@@ -193,6 +193,8 @@ std::unique_ptr<plat::IMediaEngine> QtBackend::CreateMediaEngine() {
 }
 
 std::unique_ptr<plat::IRemotePeer> QtBackend::CreateRemoteControl(plat::TRemoteControl& remote) {
+  // Without a session bus there is no remote at all, and nothing watches the player for one.
+  if (!SessionBusConfigured()) return nullptr;
   return CreateSessionMprisPeer(remote);
 }
 

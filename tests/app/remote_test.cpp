@@ -358,6 +358,22 @@ TEST_F(RemoteTest, TheWatchRunsOnlyWhileASongPlays) {
   EXPECT_FALSE(watchArmed());
 }
 
+using RemoteAbsentAppTest = testing::AppFixture;
+
+TEST_F(RemoteAbsentAppTest, WithoutAPeerNothingWatchesThePlayer) {
+  backend.remoteAvailable = false;
+  StartUp();
+  plat::TRemoteControl remote;
+  WireRemoteControl(Main(), remote);
+  EndSplash();
+  Main().CurrSong = Song("a.mp3");
+  Main().trayPlay.LeftButtonReleased();
+  ASSERT_EQ(Device().Mode(), TMPModes::mpPlaying);
+  for (const auto* slot : backend.timers)
+    EXPECT_FALSE(slot->armed && slot->interval == plat::TRemoteControl::WatchIntervalMs);
+  EXPECT_TRUE(backend.remoteChanges.empty());
+}
+
 using RemoteAbsentTest = testing::TempDirFixture;
 
 TEST_F(RemoteAbsentTest, WithoutARemoteTheProgramRunsAsBefore) {

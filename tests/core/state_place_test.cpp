@@ -1,45 +1,25 @@
 // Where the state file lives: beside the executable whenever that folder can hold it, else in
 // the user's state folder, reading a file beside the executable until the user folder has one.
-// Permissions mean nothing to root, so the choice is made by an unprivileged child process
-// when the tests run as root (as in CI).
+// Permissions mean nothing to root, so the choice is made as the unprivileged user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "core/Paths.h"
 #include "core/StatePlace.h"
 #include "tests/core/CoreTestSupport.h"
+#include "tests/support/Unprivileged.h"
 
 namespace brellow {
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
-// ChooseStatePlace as an unprivileged process sees it: "folder\nseed".
+// ChooseStatePlace as the unprivileged user sees it: "folder\nseed".
 std::string ChooseUnprivileged(const std::string& exeFolder, const std::string& userFolder) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(2);
+  return testing::InChildAsUnprivilegedUser([&] {
     const TStatePlace place = ChooseStatePlace(exeFolder, userFolder);
-    const std::string out = place.Folder + "\n" + place.SeedPath;
-    const bool written = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
-    ::_exit(written ? 0 : 3);
-  }
-  ::close(fds[1]);
-  std::string result;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.append(buf, std::size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return result;
+    return place.Folder + "\n" + place.SeedPath;
+  });
 }
 
 TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
@@ -76,7 +56,9 @@ TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
     ASSERT_EQ(::chmod(exe.c_str(), c.folderMode), 0);
     const std::string expected =
         c.expectUser ? user + "\n" + (c.expectSeed ? exe + "Brellow.dat" : "") : exe + "\n";
-    EXPECT_EQ(ChooseUnprivileged(exe, user), expected);
+    const std::string answer = ChooseUnprivileged(exe, user);
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, expected);
     ::chmod(exe.c_str(), 0755);
   }
 }
