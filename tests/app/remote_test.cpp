@@ -234,7 +234,7 @@ TEST_F(RemoteTest, QuitRunsExitWithItsStateFile) {
   Send(TRemoteCommand::Quit);
   EXPECT_TRUE(backend.quitRequested);
   EXPECT_EQ(frmVideo, nullptr);
-  EXPECT_EQ(ReadBytes(StatePath()),
+  EXPECT_EQ(testing::ReadBytes(StatePath()),
             "Shuffle Mode\r\n" + b_ + "\r\n" + a_ + "\r\n" + b_ + "\r\n" + c_ + "\r\n");
 }
 
