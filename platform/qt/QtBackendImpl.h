@@ -28,10 +28,6 @@ class TrayRouter;
 // the code page such 8-bit names usually come from. Only what is shown is converted: the
 // strings themselves, and paths handed to the file system, keep their bytes.
 QString FromLocal(const std::string& s);
-inline std::string ToLocal(const QString& s) {
-  const QByteArray bytes = s.toLocal8Bit();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 // 0xAARRGGBB pixels are exactly QImage::Format_ARGB32's (non-premultiplied) in-memory words.
 QImage ToQImage(const plat::TBitmap& bitmap);
