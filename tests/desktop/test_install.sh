@@ -53,9 +53,14 @@ saved=$state/brellow/Brellow.dat
 saved_is() { [ "$(od -An -c "$saved" 2>/dev/null | tr -s ' ')" = "$(printf "$1" | od -An -c | tr -s ' ')" ]; }
 no_box() { ! xdotool search --onlyvisible --name '^Quenloft$' >/dev/null 2>&1; }
 
+# The media engine and GStreamer come with the first song, not before.
+engine_from_prefix() { grep -q " $prefix/lib[^ ]*/brellow/[^/ ]*\.so$" "/proc/$DESK_PID/maps" 2>/dev/null; }
+no_gstreamer() { ! grep -qE '/(brellow-gstreamer|libgstreamer-1\.0)[^/]*\.so' "/proc/$DESK_PID/maps"; }
+
 start_installed
 five_icons() { [ "$(icon_count)" -ge 5 ]; }
 check "first start: the five icons dock" wait_until 15 five_icons
+check "with no song played, neither the engine nor GStreamer is loaded" no_gstreamer
 # The state read beside the executable has shuffle on; the menu turns it off.
 menu_shuffle
 menu_exit
@@ -73,3 +78,20 @@ check "second Exit: exit code 0" test "${DESK_RC:-1}" = 0
 # Read back from the XDG folder, not from the file beside the executable (which has shuffle on).
 check "the remembered state came back and was saved again" saved_is '\r\n'
 check "no message box came up" no_box
+
+# The media engine is a module the program loads at its first song: the installed program opens
+# its remembered song through the installed module, not through the one in the build tree. (The
+# user reaches no sound server here, so the sound itself is not checked; the other desktop tests
+# hear every kind.)
+check "the media engine module is installed" bash -c "ls '$prefix'/lib*/brellow/*.so >/dev/null"
+song=$DESK_MEDIA/tone.wav
+make_tone "$song" 440 30
+chmod 644 "$song"
+printf '%s\r\n%s\r\n' "$song" "$song" >"$saved"
+chown "$user" "$saved"
+start_installed
+check "third start: the five icons dock" wait_until 15 five_icons
+check "the remembered song is opened through the installed engine module" wait_until 20 engine_from_prefix
+check "no message box came up" no_box
+menu_exit
+check "third Exit ends the program" wait_exit 10
