@@ -146,13 +146,41 @@ void StatusNotifierItemAdaptor::ContextMenu(int, int) {
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
 
 // ----- the host ----------------------------------------------------------------------------------
+namespace {
+
+// A host reads a new item within a few milliseconds; these leave room for a busy machine.
+constexpr int QuietAfterReadMs = 400;
+constexpr int UnreadLimitMs = 3000;
+
+}  // namespace
+
+void StatusNotifierItem::Withdraw() {
+  if (!connection_.isConnected()) return;
+  connection_.unregisterService(service_);
+  connection_.registerService(service_);
+}
+
 StatusNotifierHost::StatusNotifierHost() {
+  begin_.setSingleShot(true);
+  begin_.setInterval(0);
+  connect(&begin_, &QTimer::timeout, this, &StatusNotifierHost::Begin);
+  quiet_.setSingleShot(true);
+  quiet_.setInterval(QuietAfterReadMs);
+  connect(&quiet_, &QTimer::timeout, this, &StatusNotifierHost::Introduced);
+  unread_.setSingleShot(true);
+  unread_.setInterval(UnreadLimitMs);
+  connect(&unread_, &QTimer::timeout, this, &StatusNotifierHost::Introduced);
+
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   watcher_ = std::make_unique<QDBusServiceWatcher>(WatcherService, bus,
                                                    QDBusServiceWatcher::WatchForRegistration);
-  connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
-          &StatusNotifierHost::RegisterAll);
+  // A new watcher (a panel started or restarted) knows none of the items.
+  connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
+    Cancel();
+    stage_ = Stage::Waiting;
+    begin_.start();
+  });
 }
 
 StatusNotifierHost::~StatusNotifierHost() = default;
@@ -165,43 +193,152 @@ bool StatusNotifierHost::WatcherPresent() const {
 
 void StatusNotifierHost::Add(StatusNotifierItem* item) {
   items_.push_back(item);
-  queue_.push_back(item);
-  RegisterNext();
+  switch (stage_) {
+    case Stage::Waiting:
+      begin_.start();
+      break;
+    case Stage::Introducing:
+      break;  // registered in order with the others once the introductions are over
+    case Stage::Registering:
+    case Stage::Done:
+      queue_.push_back(item);
+      RegisterNext();
+      break;
+  }
 }
 
 void StatusNotifierHost::Remove(StatusNotifierItem* item) {
   std::erase(items_, item);
+  std::erase(introductions_, item);
   std::erase(queue_, item);
+  if (item == introducing_) {
+    QObject::disconnect(introducingRead_);
+    quiet_.stop();
+    unread_.stop();
+    introducing_ = nullptr;
+  }
   if (item == sending_) {
     // Its connection goes with it and the answer may never come: go on without it.
     delete inFlight_;
     inFlight_ = nullptr;
     sending_ = nullptr;
+  }
+  if (items_.empty()) {
+    // Icons shown again later are a new round: introduced again, then registered in order.
+    Cancel();
+    stage_ = Stage::Waiting;
+  } else if (stage_ == Stage::Introducing && !introducing_) {
+    IntroduceNext();
+  } else if (stage_ != Stage::Introducing) {
     RegisterNext();
   }
 }
 
-void StatusNotifierHost::RegisterAll() {
-  queue_.assign(items_.begin(), items_.end());
-  RegisterNext();
+void StatusNotifierHost::Cancel() {
+  begin_.stop();
+  quiet_.stop();
+  unread_.stop();
+  QObject::disconnect(introducingRead_);
+  introducing_ = nullptr;
+  introductions_.clear();
+  queue_.clear();
+  delete inFlight_;
+  inFlight_ = nullptr;
+  sending_ = nullptr;
 }
 
-void StatusNotifierHost::RegisterNext() {
-  if (inFlight_ || queue_.empty()) return;
-  sending_ = queue_.front();
-  queue_.pop_front();
-  // Sent from the item's own connection: some watchers take the caller as the item.
-  QDBusMessage call = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
-                                                     QStringLiteral("RegisterStatusNotifierItem"));
-  call << sending_->Service();
-  inFlight_ = new QDBusPendingCallWatcher(sending_->Connection().asyncCall(call), this);
-  connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+void StatusNotifierHost::Begin() {
+  if (items_.empty() || inFlight_ || !WatcherPresent()) return;  // the next Add or watcher does
+  // Asked without waiting: a panel that hangs must not hang the player.
+  auto* asked = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(
+          QDBusMessage::createMethodCall(WatcherService, WatcherPath,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("Get"))
+          << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered")),
+      this);
+  inFlight_ = asked;
+  connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     if (w != inFlight_) return;
     inFlight_ = nullptr;
-    sending_ = nullptr;
-    RegisterNext();
+    const QDBusMessage answer = w->reply();
+    const bool hostThere = answer.type() == QDBusMessage::ReplyMessage &&
+                           answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    if (items_.empty()) return;
+    if (hostThere) {
+      stage_ = Stage::Introducing;
+      introductions_.assign(items_.rbegin(), items_.rend());
+      IntroduceNext();
+    } else {
+      stage_ = Stage::Registering;
+      queue_.assign(items_.begin(), items_.end());
+      RegisterNext();
+    }
   });
+}
+
+void StatusNotifierHost::IntroduceNext() {
+  if (introducing_ || inFlight_) return;
+  if (introductions_.empty()) {
+    // Every host has placed them; now the order they register in is the one shown.
+    for (StatusNotifierItem* item : items_) item->Withdraw();
+    stage_ = Stage::Registering;
+    queue_.assign(items_.begin(), items_.end());
+    RegisterNext();
+    return;
+  }
+  introducing_ = introductions_.front();
+  introductions_.pop_front();
+  // Hosts may read the item before the watcher's answer reaches us.
+  introducingRead_ = connect(
+      introducing_, &StatusNotifierItem::Read, this, [this] { quiet_.start(); },
+      Qt::QueuedConnection);
+  unread_.start();
+  Send(introducing_, [] {});
+}
+
+void StatusNotifierHost::Introduced() {
+  if (inFlight_) {
+    quiet_.start();  // not even answered yet: wait for that first
+    return;
+  }
+  quiet_.stop();
+  unread_.stop();
+  QObject::disconnect(introducingRead_);
+  introducing_ = nullptr;
+  IntroduceNext();
+}
+
+void StatusNotifierHost::RegisterNext() {
+  if (inFlight_ || stage_ == Stage::Introducing || stage_ == Stage::Waiting) return;
+  if (queue_.empty()) {
+    if (stage_ != Stage::Done) {
+      stage_ = Stage::Done;
+      emit SettledChanged();
+    }
+    return;
+  }
+  StatusNotifierItem* item = queue_.front();
+  queue_.pop_front();
+  Send(item, [this] { RegisterNext(); });
+}
+
+void StatusNotifierHost::Send(StatusNotifierItem* item, std::function<void()> answered) {
+  sending_ = item;
+  // Sent from the item's own connection: some watchers take the caller as the item.
+  QDBusMessage call = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
+                                                     QStringLiteral("RegisterStatusNotifierItem"));
+  call << item->Service();
+  inFlight_ = new QDBusPendingCallWatcher(item->Connection().asyncCall(call), this);
+  connect(inFlight_, &QDBusPendingCallWatcher::finished, this,
+          [this, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (w != inFlight_) return;
+            inFlight_ = nullptr;
+            sending_ = nullptr;
+            answered();
+          });
 }
 
 }  // namespace brellow::qt

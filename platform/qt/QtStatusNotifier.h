@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -70,6 +71,13 @@ class StatusNotifierItem final : public QObject {
   SniIconPixmapList IconPixmap() const;
   SniToolTip ToolTip() const;
   void Released(Qt::MouseButton button) { released_(button); }
+  // Gives up the item's bus name and takes it again: the watcher drops the item, and the next
+  // registration is a new item to every host.
+  void Withdraw();
+
+ signals:
+  // A host read one of the item's properties.
+  void Read();
 
  private:
   plat::TTrayIcon& icon_;
@@ -104,13 +112,22 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
  public:
   explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
   QString Category() const { return QStringLiteral("ApplicationStatus"); }
-  QString Id() const { return item_->Id(); }
-  QString Title() const { return item_->Title(); }
+  QString Id() const {
+    emit item_->Read();
+    return item_->Id();
+  }
+  QString Title() const {
+    emit item_->Read();
+    return item_->Title();
+  }
   QString Status() const { return QStringLiteral("Active"); }
   int WindowId() const { return 0; }
   QString IconThemePath() const { return {}; }
   QString IconName() const { return {}; }
-  SniIconPixmapList IconPixmap() const { return item_->IconPixmap(); }
+  SniIconPixmapList IconPixmap() const {
+    emit item_->Read();
+    return item_->IconPixmap();
+  }
   QString OverlayIconName() const { return {}; }
   SniIconPixmapList OverlayIconPixmap() const { return {}; }
   QString AttentionIconName() const { return {}; }
@@ -139,9 +156,19 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   StatusNotifierItem* item_;
 };
 
-// The items shown, in the order they were shown, and their registration with the watcher: one
-// at a time, each after the previous one was answered, so that the host sees them in that order;
-// all of them again whenever a watcher appears (a panel started or restarted).
+// The items shown, in the order they were shown, and their registration with the watcher.
+//
+// Hosts order items in one of two ways. Most place them in the order they register, each new
+// one last. Others place an item whose Id they have never seen before first, and remember that
+// place for good (xfce4-panel keeps it in its settings). So that both read the icons in the
+// order they were shown, each watcher that appears gets them twice: first introduced last to
+// first, each one once a host has read it, then all withdrawn and registered again first to
+// last. A host of the first kind ends with the second order, one of the second kind with the
+// places it gave in the first, and remembers them. Without a host on the watcher, nothing would
+// read the items: they are just registered in order.
+//
+// Registrations go one at a time, each after the previous one was answered, so that the watcher
+// sees them in that order.
 class StatusNotifierHost final : public QObject {
   Q_OBJECT
 
@@ -152,16 +179,38 @@ class StatusNotifierHost final : public QObject {
   bool WatcherPresent() const;
   void Add(StatusNotifierItem* item);
   void Remove(StatusNotifierItem* item);
+  // True once the items shown so far are registered in their final order.
+  bool Settled() const { return stage_ == Stage::Done && !inFlight_ && queue_.empty(); }
+
+ signals:
+  void SettledChanged();
 
  private:
-  void RegisterAll();
+  enum class Stage { Waiting, Introducing, Registering, Done };
+  void Begin();
+  void IntroduceNext();
+  void Introduced();
   void RegisterNext();
+  void Send(StatusNotifierItem* item, std::function<void()> answered);
+  void Cancel();
 
   std::vector<StatusNotifierItem*> items_;
+  Stage stage_ = Stage::Waiting;
+  // Still to introduce (last shown first), and the one being introduced.
+  std::deque<StatusNotifierItem*> introductions_;
+  StatusNotifierItem* introducing_ = nullptr;
+  QMetaObject::Connection introducingRead_;
+  // Still to register in order.
   std::deque<StatusNotifierItem*> queue_;
   // The registration on its way and the item it is for; null when none is.
   QDBusPendingCallWatcher* inFlight_ = nullptr;
   StatusNotifierItem* sending_ = nullptr;
+  // Gathers the icons shown together before a round begins.
+  QTimer begin_;
+  // An introduction ends when the host has been quiet for a moment after reading the item, or
+  // when nothing read it in time.
+  QTimer quiet_;
+  QTimer unread_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 

@@ -10,9 +10,19 @@ make_tone "$DESK_MEDIA/c.wav" 550 120
 write_state "$DESK_MEDIA/a.wav" "$DESK_MEDIA/a.wav" "$DESK_MEDIA/b.wav" "$DESK_MEDIA/c.wav"
 
 start_brellow
-five_items() { [ "$(sni_count)" -eq 5 ]; }
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
-check "five items register with the panel's watcher" wait_until 15 five_items
+# The program introduces its items to a new watcher once, then registers them again in order:
+# settled is five items, the same ones in the same order for a second.
+SNI_LAST=""
+sni_settled() {
+  local now
+  now=$(sni_registered | tr '\n' ' ')
+  [ "$now" = "$SNI_LAST" ] && [ "$(wc -w <<<"$now")" -eq 5 ] && return 0
+  SNI_LAST=$now
+  sleep 1
+  return 1
+}
+check "five items register with the panel's watcher" wait_until 20 sni_settled
 wait_until 15 five_icons || fatal "the panel shows no five icons"
 sni_py props | while IFS=$'\t' read -r service id title tip sizes menu is_menu; do
   log "item $service: Id $id, Title $title, ToolTip \"$tip\", IconPixmap $sizes, Menu $menu, ItemIsMenu $is_menu"
@@ -20,6 +30,16 @@ done
 tray_icons | while read -r _ x y w h; do log "icon at $x,$y"; done
 shot icons >/dev/null
 check "the remembered song sounds (330 Hz)" wait_tone 330 10
+check_transport_order
+
+# The panel restarts: the items come back to the new watcher, in the same order.
+kill "$DESK_TRAY_PID"
+wait_until 10 eval '! bus_has org.kde.StatusNotifierWatcher' || fatal "the panel's watcher stayed"
+start_panel "$DESK_PANEL"
+SNI_LAST=""
+check "after a panel restart five items are registered again" wait_until 20 sni_settled
+wait_until 15 five_icons || fatal "the restarted panel shows no five icons"
+shot icons-after-restart >/dev/null
 check_transport_order
 
 # The menu, as the panel reads it and shows it. The panel draws the menu itself from the layout

@@ -5,12 +5,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
+
+// Failed comparisons of Qt strings and string lists print the text, not its bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace brellow::qt::testing {
 

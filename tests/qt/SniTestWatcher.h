@@ -4,12 +4,17 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 
 #include "platform/qt/QtStatusNotifier.h"
 
 namespace brellow::qt::testing {
+
+class TestWatcher;
 
 class TestWatcherAdaptor final : public QDBusAbstractAdaptor {
   Q_OBJECT
@@ -19,29 +24,36 @@ class TestWatcherAdaptor final : public QDBusAbstractAdaptor {
   Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 
  public:
-  TestWatcherAdaptor(QObject* parent, QStringList& services, QStringList& senders)
-      : QDBusAbstractAdaptor(parent), services_(services), senders_(senders) {}
-  QStringList Items() const { return services_; }
-  bool HostRegistered() const { return true; }
+  explicit TestWatcherAdaptor(TestWatcher* watcher);
+  QStringList Items() const;
+  bool HostRegistered() const;
   int ProtocolVersion() const { return 0; }
 
  public slots:
-  void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
-    services_.append(service);
-    senders_.append(message.service());
-  }
+  void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message);
   void RegisterStatusNotifierHost(const QString&) {}
 
  private:
-  QStringList& services_;
-  QStringList& senders_;
+  TestWatcher* watcher_;
 };
 
-// Records each registration (the service named and the connection that sent it).
+// A watcher with the two kinds of host panels have behind it, both reading every item as it
+// registers:
+//  - one that places items in the order they register, dropping an item whose bus name goes;
+//  - one that places an item whose Id it has never seen before first, and keeps that place.
+// Without a host (`withHost` false) it only records registrations, as a bare watcher does.
 class TestWatcher final : public QObject {
  public:
-  TestWatcher() : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, Name())) {
-    new TestWatcherAdaptor(this, services, senders);
+  explicit TestWatcher(bool hostBehind = true)
+      : withHost(hostBehind),
+        connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, Name())),
+        gone_(QString(), connection_, QDBusServiceWatcher::WatchForUnregistration) {
+    new TestWatcherAdaptor(this);
+    QObject::connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this,
+                     [this](const QString& service) {
+                       current.removeAll(service);
+                       gone_.removeWatchedService(service);
+                     });
     registered_ = connection_.registerObject(WatcherPath, this, QDBusConnection::ExportAdaptors) &&
                   connection_.registerService(WatcherService);
   }
@@ -51,8 +63,50 @@ class TestWatcher final : public QObject {
     QDBusConnection::disconnectFromBus(connection_.name());
   }
   bool Registered() const { return registered_; }
+
+  void Register(const QString& service, const QString& sender) {
+    services.append(service);
+    senders.append(sender);
+    if (!current.contains(service)) current.append(service);
+    gone_.addWatchedService(service);
+    if (!withHost) return;
+    // Read the way a host reads a new item: without waiting, while the item's side answers.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, ItemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Id");
+    auto* reading = new QDBusPendingCallWatcher(connection_.asyncCall(get), this);
+    QObject::connect(
+        reading, &QDBusPendingCallWatcher::finished, this,
+        [this, service](QDBusPendingCallWatcher* w) {
+          w->deleteLater();
+          const QString id =
+              w->reply().arguments().value(0).value<QDBusVariant>().variant().toString();
+          ids[service] = id;
+          if (!id.isEmpty() && !known.contains(id)) known.prepend(id);
+        });
+  }
+
+  // The Ids in the order each kind of host shows the items registered now.
+  QStringList ByRegistration() const {
+    QStringList shown;
+    for (const QString& service : current) shown.append(ids.value(service));
+    return shown;
+  }
+  QStringList ByFirstSight() const {
+    QStringList now = ByRegistration(), shown;
+    for (const QString& id : known) {
+      if (now.contains(id)) shown.append(id);
+    }
+    return shown;
+  }
+
+  const bool withHost;
+  // Every registration, in the order they came, with the connection that sent each.
   QStringList services;
   QStringList senders;
+  // The services registered now, in the order they last registered.
+  QStringList current;
 
  private:
   static QString Name() {
@@ -60,8 +114,24 @@ class TestWatcher final : public QObject {
     return QStringLiteral("test-watcher-%1").arg(++n);
   }
   QDBusConnection connection_;
+  QDBusServiceWatcher gone_;
+  QMap<QString, QString> ids;
+  QStringList known;
   bool registered_ = false;
 };
+
+inline TestWatcherAdaptor::TestWatcherAdaptor(TestWatcher* watcher)
+    : QDBusAbstractAdaptor(watcher), watcher_(watcher) {}
+inline QStringList TestWatcherAdaptor::Items() const {
+  return watcher_->current;
+}
+inline bool TestWatcherAdaptor::HostRegistered() const {
+  return watcher_->withHost;
+}
+inline void TestWatcherAdaptor::RegisterStatusNotifierItem(const QString& service,
+                                                           const QDBusMessage& message) {
+  watcher_->Register(service, message.service());
+}
 
 // Signals a client sees from the menu.
 class MenuSignals final : public QObject {

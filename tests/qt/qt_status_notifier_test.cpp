@@ -13,6 +13,7 @@
 #include <QDBusPendingCall>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -165,6 +166,16 @@ class StatusNotifier : public ::testing::Test {
   void ShowAll() {
     for (plat::TTrayIcon* icon : icons) icon->SetVisible(true);
   }
+  // Until the program has registered every shown item in its final order.
+  static bool Settled(const TestWatcher& watcher, int count = 5) {
+    return WaitLong(
+        [&] { return Backend().StatusNotifiers().Settled() && watcher.current.size() == count; });
+  }
+  static QStringList IdsOf(std::initializer_list<int> which) {
+    QStringList ids;
+    for (int i : which) ids.append(Icons[i].id);
+    return ids;
+  }
 
   // A call made the way a host makes it, answered while this thread keeps serving the items.
   QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
@@ -219,21 +230,22 @@ class StatusNotifier : public ::testing::Test {
   plat::TTrayIcon* icons[5] = {};
 };
 
-TEST_F(StatusNotifier, FiveItemsRegisterInOrderEachWithItsOwnIdentity) {
+TEST_F(StatusNotifier, FiveItemsEachWithItsOwnIdentity) {
   TestWatcher watcher;
   ASSERT_TRUE(watcher.Registered());
   ShowAll();
   // Exactly five: Qt's own tray made no items of its own beside ours.
-  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  ASSERT_TRUE(Settled(watcher));
   QApplication::processEvents(QEventLoop::AllEvents, 200);
-  ASSERT_EQ(watcher.services.size(), 5);
+  ASSERT_EQ(watcher.current.size(), 5);
 
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(Icons[i].id);
-    const QString service = watcher.services[i];
+    const QString service = watcher.current[i];
     // A bus name of its own, registered from the item's own connection.
     EXPECT_TRUE(service.startsWith("org.kde.StatusNotifierItem-"));
-    EXPECT_EQ(client.interface()->serviceOwner(service).value(), watcher.senders[i]);
+    EXPECT_EQ(client.interface()->serviceOwner(service).value(),
+              watcher.senders[watcher.services.lastIndexOf(service)]);
     EXPECT_EQ(Property(service, "Id").toString(), Icons[i].id);
     EXPECT_EQ(Property(service, "Title").toString(), "Quenloft");
     EXPECT_EQ(Property(service, "Status").toString(), "Active");
@@ -259,11 +271,36 @@ TEST_F(StatusNotifier, FiveItemsRegisterInOrderEachWithItsOwnIdentity) {
   }
 }
 
+TEST_F(StatusNotifier, HostsThatPlaceNewItemsLastOrFirstBothShowTheIconsInOrder) {
+  TestWatcher watcher;
+  ShowAll();
+  const QStringList order = IdsOf({0, 1, 2, 3, 4});
+  ASSERT_TRUE(Settled(watcher));
+  WaitLong([&] { return watcher.ByRegistration() == order; });
+  EXPECT_EQ(watcher.ByRegistration(), order);
+  EXPECT_EQ(watcher.ByFirstSight(), order);
+  // Introduced last to first, then registered again first to last.
+  ASSERT_EQ(watcher.services.size(), 10);
+  EXPECT_EQ(watcher.services.mid(5), watcher.current);
+  QStringList introduced = watcher.services.first(5);
+  std::reverse(introduced.begin(), introduced.end());
+  EXPECT_EQ(introduced, watcher.current);
+}
+
+TEST_F(StatusNotifier, WithoutAHostTheItemsRegisterOnceInOrder) {
+  TestWatcher watcher(/*withHost=*/false);
+  ShowAll();
+  ASSERT_TRUE(Settled(watcher));
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  ASSERT_EQ(watcher.services, watcher.current);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Property(watcher.current[i], "Id").toString(), Icons[i].id);
+}
+
 TEST_F(StatusNotifier, AboutToShowRefreshesTheMenuBeforeTheHostReadsIt) {
   TestWatcher watcher;
   ShowAll();
-  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
-  const QString service = watcher.services[2];
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[2];
 
   // Complete from the start: the layout read before any AboutToShow holds every item.
   DBusMenuLayoutItem first = Layout(service);
@@ -325,8 +362,8 @@ TEST_F(StatusNotifier, AboutToShowRefreshesTheMenuBeforeTheHostReadsIt) {
 TEST_F(StatusNotifier, ClickedRunsTheItemsHandlerAfterTheCallReturns) {
   TestWatcher watcher;
   ShowAll();
-  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
-  const QString service = watcher.services[0];
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[0];
   songs = 2;
   ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
   const DBusMenuLayoutItem root = Layout(service);
@@ -377,18 +414,18 @@ TEST_F(StatusNotifier, ClickedRunsTheItemsHandlerAfterTheCallReturns) {
 TEST_F(StatusNotifier, ActivateIsTheLeftReleaseAndContextMenuTheRightOne) {
   TestWatcher watcher;
   ShowAll();
-  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
+  ASSERT_TRUE(Settled(watcher));
   for (int i : {3, 0, 4}) {
-    ASSERT_EQ(Call(watcher.services[i], ItemPath, "org.kde.StatusNotifierItem", "Activate", {0, 0})
-                  .type(),
-              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(
+        Call(watcher.current[i], ItemPath, "org.kde.StatusNotifierItem", "Activate", {0, 0}).type(),
+        QDBusMessage::ReplyMessage);
   }
   ASSERT_TRUE(WaitLong([&] { return restored.size() >= 3; }));
   EXPECT_EQ(restored, (std::vector<int>{3, 0, 4}));
 
   // Neither the secondary button nor the wheel does anything.
-  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "SecondaryActivate", {0, 0});
-  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "Scroll",
+  Call(watcher.current[1], ItemPath, "org.kde.StatusNotifierItem", "SecondaryActivate", {0, 0});
+  Call(watcher.current[1], ItemPath, "org.kde.StatusNotifierItem", "Scroll",
        {1, QStringLiteral("vertical")});
   QApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(restored.size(), 3u);
@@ -404,7 +441,7 @@ TEST_F(StatusNotifier, ActivateIsTheLeftReleaseAndContextMenuTheRightOne) {
     }
   });
   poll.start(20);
-  Call(watcher.services[1], ItemPath, "org.kde.StatusNotifierItem", "ContextMenu", {5, 5});
+  Call(watcher.current[1], ItemPath, "org.kde.StatusNotifierItem", "ContextMenu", {5, 5});
   EXPECT_TRUE(WaitLong([&] { return shown; }));
   EXPECT_EQ(popups, before + 1);
   EXPECT_TRUE(restored.size() == 3u);
@@ -413,8 +450,8 @@ TEST_F(StatusNotifier, ActivateIsTheLeftReleaseAndContextMenuTheRightOne) {
 TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
   TestWatcher watcher;
   ShowAll();
-  ASSERT_TRUE(WaitLong([&] { return watcher.services.size() >= 5; }));
-  const QString service = watcher.services[0];
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[0];
   songs = 2;
   ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
   const DBusMenuLayoutItem root = Layout(service);
@@ -473,25 +510,31 @@ TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
 TEST_F(StatusNotifier, ItemsRegisterAgainWhenTheWatcherComesBack) {
   auto watcher = std::make_unique<TestWatcher>();
   ShowAll();
-  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 5; }));
-  const QStringList first = watcher->services;
+  ASSERT_TRUE(Settled(*watcher));
+  const QStringList first = watcher->current;
 
   watcher.reset();  // the panel goes away ...
   ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
   watcher = std::make_unique<TestWatcher>();  // ... and a new one starts
   ASSERT_TRUE(watcher->Registered());
-  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 5; }));
-  QApplication::processEvents(QEventLoop::AllEvents, 200);
-  EXPECT_EQ(watcher->services, first);  // the same items, in the same order
+  ASSERT_TRUE(Settled(*watcher));
+  EXPECT_EQ(watcher->current, first);  // the same items, in the same order
+  const QStringList order = IdsOf({0, 1, 2, 3, 4});
+  WaitLong([&] { return watcher->ByRegistration() == order; });
+  EXPECT_EQ(watcher->ByRegistration(), order);
+  EXPECT_EQ(watcher->ByFirstSight(), order);
 
   // An icon hidden meanwhile leaves the bus and is not registered again.
   icons[2]->SetVisible(false);
   ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(first[2]); }));
   watcher.reset();
   watcher = std::make_unique<TestWatcher>();
-  ASSERT_TRUE(WaitLong([&] { return watcher->services.size() >= 4; }));
-  QApplication::processEvents(QEventLoop::AllEvents, 200);
-  EXPECT_EQ(watcher->services, (QStringList{first[0], first[1], first[3], first[4]}));
+  ASSERT_TRUE(Settled(*watcher, 4));
+  EXPECT_EQ(watcher->current, (QStringList{first[0], first[1], first[3], first[4]}));
+  const QStringList four = IdsOf({0, 1, 3, 4});
+  WaitLong([&] { return watcher->ByRegistration() == four; });
+  EXPECT_EQ(watcher->ByRegistration(), four);
+  EXPECT_EQ(watcher->ByFirstSight(), four);
 }
 
 TEST_F(StatusNotifier, WithoutAWatcherQtsTrayIsUsed) {
