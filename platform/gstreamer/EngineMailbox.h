@@ -16,12 +16,12 @@
 
 namespace brellow::gst {
 
-class PlaybinMedium;
+class GstMedium;
 using EngineClock = std::chrono::steady_clock;
 
 class EngineMailbox {
  public:
-  using Task = std::function<void(PlaybinMedium&)>;
+  using Task = std::function<void(GstMedium&)>;
   struct BusMessage {
     std::uint64_t medium;  // which open of the medium posted it; older ones are stale
     GstMessagePtr message;

@@ -36,29 +36,28 @@ void EngineThread::Abandon() {
   if (thread_.joinable()) thread_.detach();
 }
 
-std::future<EngineThread::Outcome> EngineThread::Run(std::function<void(PlaybinMedium&)> task) {
+std::future<EngineThread::Outcome> EngineThread::Run(std::function<void(GstMedium&)> task) {
   auto done = std::make_shared<std::promise<Outcome>>();
   auto outcome = done->get_future();
-  mailbox_->PostTask(
-      [done, task = std::move(task), mailbox = mailbox_.get()](PlaybinMedium& medium) {
-        Outcome result;
-        try {
-          task(medium);
-        } catch (const plat::EMCIDeviceError& error) {
-          result.failed = true;
-          result.error = error.what();
-        }
-        result.report = medium.Report();
-        result.order = mailbox->NextOrder();
-        done->set_value(std::move(result));
-      });
+  mailbox_->PostTask([done, task = std::move(task), mailbox = mailbox_.get()](GstMedium& medium) {
+    Outcome result;
+    try {
+      task(medium);
+    } catch (const plat::EMCIDeviceError& error) {
+      result.failed = true;
+      result.error = error.what();
+    }
+    result.report = medium.Report();
+    result.order = mailbox->NextOrder();
+    done->set_value(std::move(result));
+  });
   return outcome;
 }
 
 void EngineThread::Loop(std::shared_ptr<EngineMailbox> mailbox, GstEngineOptions options,
                         ReportSink report, std::promise<void> ended) {
   {
-    PlaybinMedium medium(options, *mailbox);
+    GstMedium medium(options, *mailbox);
     MediumReport reported;
     std::deque<EngineMailbox::BusMessage> messages;
     for (;;) {

@@ -8,7 +8,7 @@
 
 #include "platform/gstreamer/EngineMailbox.h"
 #include "platform/gstreamer/GstEngine.h"
-#include "platform/gstreamer/PlaybinMedium.h"
+#include "platform/gstreamer/GstMedium.h"
 
 namespace brellow::gst {
 
@@ -33,7 +33,7 @@ class EngineThread {
     std::string error;  // EMCIDeviceError's text when failed
   };
   // Runs `task` on the engine thread; the future holds what the medium reports afterwards.
-  std::future<Outcome> Run(std::function<void(PlaybinMedium&)> task);
+  std::future<Outcome> Run(std::function<void(GstMedium&)> task);
 
   // Gives the thread up for good: nothing it does reaches the owner any more, nobody waits for
   // it, and it ends (tearing its medium down) whenever its current call into GStreamer returns.

@@ -66,42 +66,41 @@ class ThreadedEngine final : public plat::IMediaEngine {
     Close();  // within its own, shorter deadline
     if (!thread_) StartThread();
     Call([path, window,
-          until](PlaybinMedium& medium) { medium.Open(path, window, until - PrerollMargin); },
+          until](GstMedium& medium) { medium.Open(path, window, until - PrerollMargin); },
          until, OnTimeout::Raise);
   }
   void Close() override {
     if (!IsOpen()) return;
-    Call([](PlaybinMedium& medium) { medium.Close(); }, Deadline(), OnTimeout::Quiet);
+    Call([](GstMedium& medium) { medium.Close(); }, Deadline(), OnTimeout::Quiet);
   }
   bool IsOpen() const override { return inbox_->Current().open; }
   bool HasVideo() const override { return inbox_->Current().hasVideo; }
   TMPModes Mode() const override { return inbox_->Current().mode; }
   void Play() override {
-    Command([](PlaybinMedium& medium) { medium.Play(); });
+    Command([](GstMedium& medium) { medium.Play(); });
   }
   void Pause() override {
-    Command([](PlaybinMedium& medium) { medium.Pause(); });
+    Command([](GstMedium& medium) { medium.Pause(); });
   }
   void Resume() override {
-    Command([](PlaybinMedium& medium) { medium.Resume(); });
+    Command([](GstMedium& medium) { medium.Resume(); });
   }
   void Stop() override {
-    Command([](PlaybinMedium& medium) { medium.Stop(); });
+    Command([](GstMedium& medium) { medium.Stop(); });
   }
   void Seek(std::int64_t ms) override {
-    Command([ms](PlaybinMedium& medium) { medium.Seek(ms); });
+    Command([ms](GstMedium& medium) { medium.Seek(ms); });
   }
   std::int64_t Position() const override { return inbox_->Current().position; }
   std::int64_t Length() const override { return inbox_->Current().length; }
   // Drawing commands report nothing, a medium that does not answer them included.
   void SetWindow(std::uintptr_t window) override {
     if (!IsOpen()) return;
-    Call([window](PlaybinMedium& medium) { medium.SetWindow(window); }, Deadline(),
-         OnTimeout::Quiet);
+    Call([window](GstMedium& medium) { medium.SetWindow(window); }, Deadline(), OnTimeout::Quiet);
   }
   void SetRenderRect(int left, int top, int width, int height) override {
     if (!IsOpen()) return;
-    Call([=](PlaybinMedium& medium) { medium.SetRenderRect(left, top, width, height); }, Deadline(),
+    Call([=](GstMedium& medium) { medium.SetRenderRect(left, top, width, height); }, Deadline(),
          OnTimeout::Quiet);
   }
 
@@ -133,11 +132,11 @@ class ThreadedEngine final : public plat::IMediaEngine {
     inbox_->Reset(++threads_);
   }
 
-  void Command(std::function<void(PlaybinMedium&)> task) {
+  void Command(std::function<void(GstMedium&)> task) {
     if (IsOpen()) Call(std::move(task), Deadline(), OnTimeout::Raise);
   }
 
-  void Call(std::function<void(PlaybinMedium&)> task, EngineClock::time_point until,
+  void Call(std::function<void(GstMedium&)> task, EngineClock::time_point until,
             OnTimeout onTimeout) {
     auto outcome = thread_->Run(std::move(task));
     if (outcome.wait_until(until) != std::future_status::ready) {

@@ -1,5 +1,5 @@
 #pragma once
-// The media engine on GStreamer's playbin. No GStreamer header leaks from here.
+// The media engine on GStreamer. No GStreamer header leaks from here.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +15,9 @@ struct GstEngineOptions {
   // Element factory names for the sinks; empty: the system's defaults. Tests put fakesink here.
   std::string audioSink;
   std::string videoSink;
+  // Kinds whose decoding chain is known play on that chain instead of playbin (LightChain.h).
+  // Off, playbin plays everything; tests compare the two.
+  bool lightChains = true;
 };
 
 // Initialises GStreamer once per process and sets the decoder ranks the engine prefers.

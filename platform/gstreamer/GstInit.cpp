@@ -46,11 +46,8 @@ std::string FactoryName(GstElement* element) {
 constexpr double MidiGain = 1.25;
 
 void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*unused*/) {
-  // Called for every element playbin creates, on whichever thread plugs it; only fluiddec cares.
-  if (FactoryName(element) != "fluiddec") return;
-  if (SmallSoundfont() && HasProperty(element, "soundfont"))
-    g_object_set(element, "soundfont", SmallSoundfont(), nullptr);
-  if (HasProperty(element, "synth-gain")) g_object_set(element, "synth-gain", MidiGain, nullptr);
+  // Called for every element playbin creates, on whichever thread plugs it.
+  ConfigureElement(element);
 }
 
 }  // namespace
@@ -72,6 +69,13 @@ const char* SmallSoundfont() {
     return g_file_test(candidate, G_FILE_TEST_IS_REGULAR) ? candidate : nullptr;
   }();
   return path;
+}
+
+void ConfigureElement(GstElement* element) {
+  if (FactoryName(element) != "fluiddec") return;  // the only element with settings of ours
+  if (SmallSoundfont() && HasProperty(element, "soundfont"))
+    g_object_set(element, "soundfont", SmallSoundfont(), nullptr);
+  if (HasProperty(element, "synth-gain")) g_object_set(element, "synth-gain", MidiGain, nullptr);
 }
 
 void ConnectElementSetup(GstElement* playbin) {

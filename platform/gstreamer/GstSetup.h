@@ -8,8 +8,10 @@ namespace brellow::gst {
 // The small General MIDI soundfont for fluiddec, or nullptr when it is not installed.
 const char* SmallSoundfont();
 
-// Gives every element the playbin creates the settings this player chose for it (fluiddec's
-// soundfont).
+// Gives an element the settings this player chose for its kind (fluiddec's soundfont and gain).
+void ConfigureElement(GstElement* element);
+
+// Gives every element the playbin creates the settings this player chose for it.
 void ConnectElementSetup(GstElement* playbin);
 
 // Returns the memory a closed pipeline freed to the system.

@@ -20,9 +20,11 @@ inline MediaFolder& Media() {
 
 // fakesink keeps to the clock (the engine asks every sink for that), so positions grow in real
 // time without a sound device or a display.
-inline std::unique_ptr<plat::IMediaEngine> MakeEngine(
-    const std::string& audioSinkName = "fakesink") {
-  return gst::CreateGstEngine({.audioSink = audioSinkName, .videoSink = "fakesink"});
+// `lightChains` off makes playbin play every kind.
+inline std::unique_ptr<plat::IMediaEngine> MakeEngine(const std::string& audioSinkName = "fakesink",
+                                                      bool lightChains = true) {
+  return gst::CreateGstEngine(
+      {.audioSink = audioSinkName, .videoSink = "fakesink", .lightChains = lightChains});
 }
 
 // Polls `done` every 10 ms until it holds or `timeout` passes; true when it held.

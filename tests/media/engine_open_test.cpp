@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFile{"text.mp3", "This is a playlist, not a song.\r\nC:\\song.mid\r\n"},
                       BadFile{"empty.mp3", ""}, BadFile{"garbage.mp3", Garbage()},
                       BadFile{"garbage.mid", "MThd" + Garbage()},
-                      BadFile{"garbage.avi", "RIFF\x10\0\0\0AVI " + Garbage()}),
+                      BadFile{"garbage.avi", "RIFF\x10\0\0\0AVI " + Garbage()},
+                      BadFile{"garbage.wav", std::string("RIFF\x10\0\0\0WAVE", 12) + Garbage()},
+                      BadFile{"garbage.mod", Garbage()}, BadFile{"garbage.mp2", Garbage()}),
     [](const auto& test_case) {
       std::string name = test_case.param.name;
       for (char& c : name)

@@ -6,29 +6,38 @@
 
 #include "tests/media/BrokenSink.h"
 #include "tests/media/MediaTestSupport.h"
+#include "tests/media/PathSink.h"
 
 namespace brellow::test {
 namespace {
 
 using plat::TMPModes;
 
+// Where a kind plays: on the engine's fixed chain for it, or on playbin.
+constexpr const char* Light = "pipeline";
+constexpr const char* Playbin = "playbin";
+
 struct Kind {
   std::string ext;
   bool video;
+  bool lightChains;  // the engine's setting
+  const char* path;  // where the kind then plays
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) {
-  *out << kind.ext;
+  *out << kind.ext << " on " << kind.path;
 }
 
 class EveryKind : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(EveryKind, OpensPlaysPausesStopsRewindsAndEndsAtItsLength) {
   const Kind kind = GetParam();
-  auto engine = MakeEngine();
+  auto engine = MakeEngine(RegisterPathSink(), kind.lightChains);
+  ResetPipelineFactory();
 
   engine->Open(Media().Sample(kind.ext), 0);
   ASSERT_TRUE(engine->IsOpen());
+  EXPECT_EQ(LastPipelineFactory(), kind.path);
   EXPECT_EQ(engine->HasVideo(), kind.video);
   EXPECT_EQ(engine->Mode(), TMPModes::mpStopped);
   EXPECT_EQ(engine->Position(), 0);
@@ -77,13 +86,20 @@ TEST_P(EveryKind, OpensPlaysPausesStopsRewindsAndEndsAtItsLength) {
   EXPECT_TRUE(WaitFor([&] { return engine->Position() >= 100; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, EveryKind,
-                         ::testing::Values(Kind{"wav", false}, Kind{"mp3", false},
-                                           Kind{"mp2", false}, Kind{"mid", false},
-                                           Kind{"rmi", false}, Kind{"mod", false},
-                                           Kind{"avi", true}, Kind{"mpeg", true},
-                                           Kind{"mpg", true}),
-                         [](const auto& test_case) { return test_case.param.ext; });
+// Every audio kind twice: on its fixed chain, and on playbin as it plays when its chain cannot.
+INSTANTIATE_TEST_SUITE_P(
+    Media, EveryKind,
+    ::testing::Values(Kind{"wav", false, true, Light}, Kind{"mp3", false, true, Light},
+                      Kind{"mp2", false, true, Light}, Kind{"mid", false, true, Light},
+                      Kind{"rmi", false, true, Light}, Kind{"mod", false, true, Light},
+                      Kind{"avi", true, true, Playbin}, Kind{"mpeg", true, true, Playbin},
+                      Kind{"mpg", true, true, Playbin}, Kind{"wav", false, false, Playbin},
+                      Kind{"mp3", false, false, Playbin}, Kind{"mp2", false, false, Playbin},
+                      Kind{"mid", false, false, Playbin}, Kind{"rmi", false, false, Playbin},
+                      Kind{"mod", false, false, Playbin}),
+    [](const auto& test_case) {
+      return test_case.param.ext + (test_case.param.lightChains ? "" : "_playbin");
+    });
 
 TEST(Playback, OpenClosesWhatWasOpenAndStandsAtTheStart) {
   auto engine = MakeEngine();
@@ -124,9 +140,11 @@ TEST(Playback, PauseAndResumeActOnlyInTheirOwnModes) {
 }
 
 // A medium that breaks while it plays ends there: no exception from any later call, position
-// and length agree, and a rewind plays it again.
-TEST(Playback, AnErrorWhilePlayingEndsTheMedium) {
-  auto engine = MakeEngine(RegisterBrokenSink());
+// and length agree, and a rewind plays it again. On the fixed chain and on playbin alike.
+class ErrorWhilePlaying : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ErrorWhilePlaying, EndsTheMedium) {
+  auto engine = MakeEngine(RegisterBrokenSink(), GetParam());
   engine->Open(Media().Sample("wav"), 0);
   const std::int64_t length = engine->Length();
   engine->Play();
@@ -146,6 +164,11 @@ TEST(Playback, AnErrorWhilePlayingEndsTheMedium) {
   engine->Play();
   EXPECT_TRUE(WaitFor([&] { return engine->Position() >= 100; })) << "a rewind did not replay";
 }
+
+INSTANTIATE_TEST_SUITE_P(Playback, ErrorWhilePlaying, ::testing::Values(true, false),
+                         [](const auto& test_case) {
+                           return std::string(test_case.param ? "OnTheFixedChain" : "OnPlaybin");
+                         });
 
 }  // namespace
 }  // namespace brellow::test

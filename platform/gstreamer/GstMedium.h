@@ -1,6 +1,8 @@
 #pragma once
-// One medium on one playbin, driven only from the engine thread: every call here may block as
-// long as GStreamer does. Internal to the GStreamer backend.
+// One medium on one pipeline, driven only from the engine thread: every call here may block as
+// long as GStreamer does. A kind whose decoding chain is known plays on that fixed chain
+// (LightChain.h); everything else, and whatever that chain cannot play, on playbin. Internal to
+// the GStreamer backend.
 #include <gst/gst.h>
 
 #include <atomic>
@@ -24,12 +26,12 @@ struct MediumReport {
   bool operator==(const MediumReport&) const = default;
 };
 
-class PlaybinMedium {
+class GstMedium {
  public:
-  PlaybinMedium(const GstEngineOptions& options, EngineMailbox& mailbox);
-  ~PlaybinMedium();
-  PlaybinMedium(const PlaybinMedium&) = delete;
-  PlaybinMedium& operator=(const PlaybinMedium&) = delete;
+  GstMedium(const GstEngineOptions& options, EngineMailbox& mailbox);
+  ~GstMedium();
+  GstMedium(const GstMedium&) = delete;
+  GstMedium& operator=(const GstMedium&) = delete;
 
   // Closes what is open, then opens the file, ready at its start, stopped; gives up at `until`.
   // Throws EMCIDeviceError with nothing open afterwards.
@@ -54,6 +56,10 @@ class PlaybinMedium {
  private:
   GstRef<GstElement> BuildPlaybin(const std::string& uri) const;
   GstElement* MakeSink(const std::string& factory) const;
+  std::string DefaultedAudioSink() const;
+  // Makes `pipeline` this medium's and waits until it is ready at its start; gives up at `until`.
+  // Throws EMCIDeviceError with nothing open afterwards.
+  void Start(GstRef<GstElement> pipeline, bool playbin, EngineClock::time_point until);
   void WaitUntilPrerolled(EngineClock::time_point until);
   // Play, Pause, Resume and Stop: when `allowed`, moves the pipeline to `target` and the medium
   // to `mode`. Into PAUSED it returns once the sinks hold the position, and takes it.
@@ -74,6 +80,7 @@ class PlaybinMedium {
   // open the messages it forwards belong to.
   std::atomic<std::uintptr_t> window_{0};
   std::atomic<std::uint64_t> opened_{0};
+  bool playbin_ = false;  // else a fixed chain of known elements (LightChain.h)
   bool hasVideo_ = false;
 
   plat::TMPModes mode_ = plat::TMPModes::mpNotReady;

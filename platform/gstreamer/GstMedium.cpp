@@ -1,4 +1,4 @@
-#include "platform/gstreamer/PlaybinMedium.h"
+#include "platform/gstreamer/GstMedium.h"
 
 #include <gst/video/videooverlay.h>
 
@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/gstreamer/GstSetup.h"
+#include "platform/gstreamer/LightChain.h"
 #include "platform/gstreamer/MediaCheck.h"
 
 namespace brellow::gst {
@@ -42,14 +43,19 @@ GstVideoOverlay* OverlayOf(GstElement* playbin) {
 
 }  // namespace
 
-PlaybinMedium::PlaybinMedium(const GstEngineOptions& options, EngineMailbox& mailbox)
+GstMedium::GstMedium(const GstEngineOptions& options, EngineMailbox& mailbox)
     : options_(options), mailbox_(mailbox) {}
 
-PlaybinMedium::~PlaybinMedium() {
+GstMedium::~GstMedium() {
   Close();
 }
 
-GstElement* PlaybinMedium::MakeSink(const std::string& factory) const {
+std::string GstMedium::DefaultedAudioSink() const {
+  // The sink playbin would pick: the highest-ranked audio sink that opens.
+  return options_.audioSink.empty() ? "autoaudiosink" : options_.audioSink;
+}
+
+GstElement* GstMedium::MakeSink(const std::string& factory) const {
   if (factory.empty()) return nullptr;  // playbin's own choice: the system's default sink
   GstElement* sink = gst_element_factory_make(factory.c_str(), nullptr);
   if (!sink) throw EMCIDeviceError(GstErrorMessage(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
@@ -59,7 +65,7 @@ GstElement* PlaybinMedium::MakeSink(const std::string& factory) const {
   return sink;
 }
 
-GstRef<GstElement> PlaybinMedium::BuildPlaybin(const std::string& uri) const {
+GstRef<GstElement> GstMedium::BuildPlaybin(const std::string& uri) const {
   GstElement* made = gst_element_factory_make("playbin", nullptr);
   if (!made) throw EMCIDeviceError(GstErrorMessage(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
   GstRef<GstElement> playbin(AsElement(gst_object_ref_sink(made)));
@@ -73,29 +79,34 @@ GstRef<GstElement> PlaybinMedium::BuildPlaybin(const std::string& uri) const {
   return playbin;
 }
 
-void PlaybinMedium::Open(const std::string& path, std::uintptr_t window,
-                         EngineClock::time_point until) {
+void GstMedium::Open(const std::string& path, std::uintptr_t window,
+                     EngineClock::time_point until) {
   Close();
   // Files that would make a decoder divide by zero are refused here, before GStreamer sees them.
   if (WouldDivideByZero(path))
     throw EMCIDeviceError(GstErrorMessage(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE));
-  GError* raw = nullptr;
-  // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not UTF-8,
-  // all of which must be escaped, and a relative path must be made absolute.
-  GCharPtr uri(gst_filename_to_uri(path.c_str(), &raw));
-  GErrorPtr error(raw);
-  if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
-
   window_ = window;
-  ++opened_;
-  pipeline_ = BuildPlaybin(uri.get());
-  bus_.reset(gst_element_get_bus(pipeline_.get()));
-  gst_bus_set_sync_handler(bus_.get(), &PlaybinMedium::OnSyncMessage, this, nullptr);
-  try {
-    WaitUntilPrerolled(until);
-  } catch (...) {
-    Close();  // a failed open leaves nothing open, the pipeline torn down
-    throw;
+  bool started = false;
+  if (options_.lightChains && !LightChainFor(path).empty()) {
+    // Half the time left: a chain that neither prerolls nor fails by then leaves playbin the
+    // other half. A file the chain cannot play (misnamed, damaged) fails in milliseconds.
+    const auto now = EngineClock::now();
+    try {
+      if (GstRef<GstElement> chain = BuildLightChain(path, MakeSink(DefaultedAudioSink())))
+        Start(std::move(chain), false, now + (until - now) / 2);
+      started = pipeline_ != nullptr;
+    } catch (const EMCIDeviceError&) {
+      // playbin typefinds the file and tells what is wrong with it, if anything is.
+    }
+  }
+  if (!started) {
+    GError* raw = nullptr;
+    // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not
+    // UTF-8, all of which must be escaped, and a relative path must be made absolute.
+    GCharPtr uri(gst_filename_to_uri(path.c_str(), &raw));
+    GErrorPtr error(raw);
+    if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
+    Start(BuildPlaybin(uri.get()), true, until);
   }
   mode_ = TMPModes::mpStopped;
   // Some containers (MPEG program streams above all) keep their first timestamp as the start of
@@ -106,24 +117,42 @@ void PlaybinMedium::Open(const std::string& path, std::uintptr_t window,
   if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
 }
 
-std::int64_t PlaybinMedium::EstimateLength(const std::string& path) const {
+void GstMedium::Start(GstRef<GstElement> pipeline, bool playbin, EngineClock::time_point until) {
+  ++opened_;  // messages of a pipeline given up before this one are stale from here on
+  pipeline_ = std::move(pipeline);
+  playbin_ = playbin;
+  bus_.reset(gst_element_get_bus(pipeline_.get()));
+  gst_bus_set_sync_handler(bus_.get(), &GstMedium::OnSyncMessage, this, nullptr);
+  try {
+    WaitUntilPrerolled(until);
+  } catch (...) {
+    Close();  // a failed open leaves nothing open, the pipeline torn down
+    throw;
+  }
+}
+
+std::int64_t GstMedium::EstimateLength(const std::string& path) const {
   // MPEG audio without a frame-count header tells its duration only after playing a while. Its
   // bit rate is known from the first frame, and with the file's size that gives the length to
   // within the size of its tags; the end still reports the exact length when it comes.
-  GstTagList* tags = nullptr;
-  g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &tags);
-  if (!tags) return -1;
   guint bitrate = 0;
-  const bool known = gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate) ||
-                     gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
-  gst_tag_list_unref(tags);
+  if (playbin_) {
+    GstTagList* tags = nullptr;
+    g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &tags);
+    if (!tags) return -1;
+    if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
+      gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
+    gst_tag_list_unref(tags);
+  } else {
+    bitrate = TaggedBitrate(pipeline_.get());
+  }
   std::error_code failed;
   const std::uintmax_t bytes = std::filesystem::file_size(path, failed);
-  if (!known || bitrate == 0 || failed) return -1;
+  if (bitrate == 0 || failed) return -1;
   return static_cast<std::int64_t>(bytes * 8000 / bitrate);
 }
 
-void PlaybinMedium::WaitUntilPrerolled(EngineClock::time_point until) {
+void GstMedium::WaitUntilPrerolled(EngineClock::time_point until) {
   // A source that blocks on opening (a FIFO without a writer, a stalled mount) blocks right here;
   // the owner's deadline covers that, and this thread is then given up.
   if (gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
@@ -137,6 +166,7 @@ void PlaybinMedium::WaitUntilPrerolled(EngineClock::time_point until) {
   if (!message) throw EMCIDeviceError(ErrorText(nullptr));  // neither ready nor failed
   if (message->type == GST_MESSAGE_ERROR) throw EMCIDeviceError(TextOf(message.get()));
   // ASYNC_DONE: only the pipeline itself posts it on the bus.
+  if (!playbin_) return;  // a fixed chain holds one audio stream and no picture
   gint audio = 0;
   gint video = 0;
   g_object_get(pipeline_.get(), "n-audio", &audio, "n-video", &video, nullptr);
@@ -146,7 +176,7 @@ void PlaybinMedium::WaitUntilPrerolled(EngineClock::time_point until) {
   hasVideo_ = video > 0;
 }
 
-void PlaybinMedium::Close() {
+void GstMedium::Close() {
   if (!pipeline_) return;
   // NULL stops and joins the streaming threads, so the sync handler cannot run any more;
   // dropping our references then frees every element and descriptor.
@@ -154,6 +184,7 @@ void PlaybinMedium::Close() {
   gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
   bus_.reset();
   pipeline_.reset();
+  playbin_ = false;
   hasVideo_ = false;
   mode_ = TMPModes::mpNotReady;
   atEnd_ = false;
@@ -167,8 +198,8 @@ void PlaybinMedium::Close() {
   ReleaseFreedMemory();
 }
 
-GstBusSyncReply PlaybinMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
-  auto* medium = static_cast<PlaybinMedium*>(self);
+GstBusSyncReply GstMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
+  auto* medium = static_cast<GstMedium*>(self);
   // Runs on whichever thread posts. The video sink asks for its window here, just before it
   // would open one of its own; answering later would be too late.
   if (gst_is_video_overlay_prepare_window_handle_message(message)) {
@@ -192,7 +223,7 @@ GstBusSyncReply PlaybinMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* messag
   }
 }
 
-void PlaybinMedium::Handle(const EngineMailbox::BusMessage& message) {
+void GstMedium::Handle(const EngineMailbox::BusMessage& message) {
   if (!pipeline_ || message.medium != opened_) return;  // from a medium closed since
   switch (message.message->type) {
     case GST_MESSAGE_EOS:
@@ -216,7 +247,7 @@ void PlaybinMedium::Handle(const EngineMailbox::BusMessage& message) {
   }
 }
 
-void PlaybinMedium::Poll(EngineClock::time_point now) {
+void GstMedium::Poll(EngineClock::time_point now) {
   if (!pipeline_ || mode_ != TMPModes::mpPlaying) return;
   const std::int64_t position = QueryPosition();
   if (position >= 0 && position != lastPosition_) {
@@ -228,7 +259,7 @@ void PlaybinMedium::Poll(EngineClock::time_point now) {
   if (now - lastMove_ >= StallTimeout) ReachEnd(false);
 }
 
-void PlaybinMedium::ReachEnd(bool failed) {
+void GstMedium::ReachEnd(bool failed) {
   if (!atEnd_) {
     const std::int64_t position = QueryPosition();
     const std::int64_t duration = QueryDuration();
@@ -245,23 +276,23 @@ void PlaybinMedium::ReachEnd(bool failed) {
   gst_element_set_state(pipeline_.get(), failed ? GST_STATE_READY : GST_STATE_PAUSED);
 }
 
-std::int64_t PlaybinMedium::QueryPosition() const {
+std::int64_t GstMedium::QueryPosition() const {
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return -1;
   return std::max<std::int64_t>(ns / NsPerMs - origin_, 0);
 }
 
-std::int64_t PlaybinMedium::QueryDuration() const {
+std::int64_t GstMedium::QueryDuration() const {
   gint64 ns = 0;
   if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) return -1;
   return ns / NsPerMs;
 }
 
-void PlaybinMedium::SettleState() const {
+void GstMedium::SettleState() const {
   gst_element_get_state(pipeline_.get(), nullptr, nullptr, SettleTimeout);
 }
 
-MediumReport PlaybinMedium::Report() const {
+MediumReport GstMedium::Report() const {
   if (!pipeline_) return {};
   MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
   if (atEnd_) {
@@ -278,7 +309,7 @@ MediumReport PlaybinMedium::Report() const {
   return report;
 }
 
-void PlaybinMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
+void GstMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
   if (!pipeline_ || !allowed) return;
   gst_element_set_state(pipeline_.get(), target);
   if (target == GST_STATE_PAUSED) {
@@ -290,24 +321,24 @@ void PlaybinMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
   lastMove_ = EngineClock::now();  // a stall is counted from here
 }
 
-void PlaybinMedium::Play() {
+void GstMedium::Play() {
   ChangeState(!atEnd_, GST_STATE_PLAYING, TMPModes::mpPlaying);  // at the end: rewind first
 }
 
-void PlaybinMedium::Pause() {
+void GstMedium::Pause() {
   ChangeState(mode_ == TMPModes::mpPlaying, GST_STATE_PAUSED, TMPModes::mpPaused);
 }
 
-void PlaybinMedium::Resume() {
+void GstMedium::Resume() {
   ChangeState(mode_ == TMPModes::mpPaused, GST_STATE_PLAYING, TMPModes::mpPlaying);
 }
 
-void PlaybinMedium::Stop() {
+void GstMedium::Stop() {
   // PAUSED, not READY or NULL: the medium stays open at the position where it stopped.
   ChangeState(!atEnd_, GST_STATE_PAUSED, TMPModes::mpStopped);
 }
 
-void PlaybinMedium::Seek(std::int64_t ms) {
+void GstMedium::Seek(std::int64_t ms) {
   if (!pipeline_) return;
   ms = std::max<std::int64_t>(ms, 0);
   GstState state = GST_STATE_VOID_PENDING;
@@ -331,7 +362,7 @@ void PlaybinMedium::Seek(std::int64_t ms) {
   SettleState();
 }
 
-void PlaybinMedium::SetWindow(std::uintptr_t window) {
+void GstMedium::SetWindow(std::uintptr_t window) {
   window_ = window;
   if (!pipeline_) return;
   // 0 hands the picture back to the sink, which then opens a window of its own where it can.
@@ -341,7 +372,7 @@ void PlaybinMedium::SetWindow(std::uintptr_t window) {
   }
 }
 
-void PlaybinMedium::SetRenderRect(int left, int top, int width, int height) {
+void GstMedium::SetRenderRect(int left, int top, int width, int height) {
   if (!pipeline_) return;
   if (GstVideoOverlay* overlay = OverlayOf(pipeline_.get())) {
     gst_video_overlay_set_render_rectangle(overlay, left, top, width, height);

@@ -1,0 +1,150 @@
+#include "platform/gstreamer/LightChain.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "platform/gstreamer/GstSetup.h"
+
+namespace brellow::gst {
+
+namespace {
+
+// One stage of a chain: the factories that can do it, the preferred one first.
+using Stage = std::initializer_list<const char*>;
+
+struct Chain {
+  std::initializer_list<std::string_view> extensions;  // lower case, without the dot
+  std::initializer_list<Stage> stages;
+};
+
+// Each chain is the one playbin autoplugs for these files here (the engine ranks mpg123 above
+// the ffmpeg decoder), so a file sounds the same on either path. Invariant: every element of a
+// stage takes what the stage before it gives, and the last gives raw audio.
+const std::array<Chain, 4> Chains = {{
+    {{"wav"}, {{"wavparse"}}},
+    {{"mp3", "mp2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
+    {{"mid", "rmi"}, {{"midiparse"}, {"fluiddec"}}},
+    // openmpt first, as playbin ranks it; modplug where only it is installed.
+    {{"mod"}, {{"openmptdec", "modplug"}}},
+}};
+
+std::string LowerExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+bool Installed(const char* factory) {
+  GstRef<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), factory));
+  return feature != nullptr;
+}
+
+// The chain's factories for this file, one per stage; empty when there is no chain for it or a
+// stage has no installed element.
+std::vector<const char*> FactoriesFor(const std::string& path,
+                                      bool (*installed)(const char* factory)) {
+  const std::string extension = LowerExtension(path);
+  const auto chain = std::find_if(Chains.begin(), Chains.end(), [&](const Chain& c) {
+    return std::find(c.extensions.begin(), c.extensions.end(), extension) != c.extensions.end();
+  });
+  if (chain == Chains.end()) return {};
+  std::vector<const char*> factories;
+  for (const Stage& stage : chain->stages) {
+    const auto found = std::find_if(stage.begin(), stage.end(), installed);
+    if (found == stage.end()) return {};
+    factories.push_back(*found);
+  }
+  return factories;
+}
+
+void LinkAddedPad(GstElement* /*from*/, GstPad* pad, gpointer next) {
+  GstRef<GstPad> sinkPad(gst_element_get_static_pad(AsElement(next), "sink"));
+  if (sinkPad && !gst_pad_is_linked(sinkPad.get())) gst_pad_link(pad, sinkPad.get());
+}
+
+// Links now, or, where `from` makes its source pad only once it has read the stream's header
+// (wavparse), as soon as that pad appears. A pad that never appears ends in the element's own
+// error, which fails the preroll.
+bool Link(GstElement* from, GstElement* to) {
+  if (gst_element_link(from, to)) return true;
+  auto* klass = reinterpret_cast<GstElementClass*>(reinterpret_cast<GTypeInstance*>(from)->g_class);
+  GstPadTemplate* source = gst_element_class_get_pad_template(klass, "src");
+  if (!source || source->presence != GST_PAD_SOMETIMES) return false;
+  g_signal_connect_data(from, "pad-added", reinterpret_cast<GCallback>(&LinkAddedPad), to, nullptr,
+                        GConnectFlags{});
+  return true;
+}
+
+gboolean TakeBitrate(GstPad* /*pad*/, GstEvent** event, gpointer bitrate) {
+  if ((*event)->type != GST_EVENT_TAG) return TRUE;
+  GstTagList* tags = nullptr;
+  gst_event_parse_tag(*event, &tags);  // borrowed from the event
+  guint rate = 0;
+  if (gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &rate) ||
+      gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &rate))
+    *static_cast<guint*>(bitrate) = rate;
+  return TRUE;
+}
+
+}  // namespace
+
+std::string LightChainFor(const std::string& path, bool (*installed)(const char* factory)) {
+  std::string names;
+  for (const char* factory : FactoriesFor(path, installed))
+    names += (names.empty() ? "" : " ") + std::string(factory);
+  return names;
+}
+
+std::string LightChainFor(const std::string& path) {
+  return LightChainFor(path, &Installed);
+}
+
+GstRef<GstElement> BuildLightChain(const std::string& path, GstElement* sink) {
+  GstRef<GstElement> owned(sink ? AsElement(gst_object_ref_sink(sink)) : nullptr);
+  const std::vector<const char*> factories = FactoriesFor(path, &Installed);
+  if (factories.empty() || !owned) return nullptr;
+
+  GstRef<GstElement> pipeline(AsElement(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+  std::vector<GstElement*> chain;  // owned by the pipeline once added
+  auto add = [&](const char* factory) {
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (!element) return false;
+    ConfigureElement(element);
+    gst_bin_add(reinterpret_cast<GstBin*>(pipeline.get()), element);
+    chain.push_back(element);
+    return true;
+  };
+  if (!add("filesrc")) return nullptr;
+  g_object_set(chain.back(), "location", path.c_str(), nullptr);
+  for (const char* factory : factories)
+    if (!add(factory)) return nullptr;
+  if (!add("audioconvert") || !add("audioresample")) return nullptr;
+  gst_bin_add(reinterpret_cast<GstBin*>(pipeline.get()), owned.release());
+  chain.push_back(sink);
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+    if (!Link(chain[i], chain[i + 1])) return nullptr;
+  return pipeline;
+}
+
+std::uint32_t TaggedBitrate(GstElement* pipeline) {
+  guint bitrate = 0;
+  GstIterator* sinks = gst_bin_iterate_sinks(reinterpret_cast<GstBin*>(pipeline));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+    auto* element = static_cast<GstElement*>(g_value_get_object(&item));
+    if (GstRef<GstPad> pad{gst_element_get_static_pad(element, "sink")})
+      gst_pad_sticky_events_foreach(pad.get(), &TakeBitrate, &bitrate);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
+  return bitrate;
+}
+
+}  // namespace brellow::gst
