@@ -259,17 +259,18 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
-QImage ToQImage(const plat::TBitmap& bitmap) {
+QImage BitmapView(const plat::TBitmap& bitmap) {
   if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
       bitmap.Pixels.size() < std::size_t(bitmap.Width) * std::size_t(bitmap.Height)) {
     return QImage();
   }
-  QImage image(bitmap.Width, bitmap.Height, QImage::Format_ARGB32);
-  for (int y = 0; y < bitmap.Height; ++y) {
-    std::memcpy(image.scanLine(y), &bitmap.Pixels[std::size_t(y) * std::size_t(bitmap.Width)],
-                std::size_t(bitmap.Width) * sizeof(std::uint32_t));
-  }
-  return image;
+  // The const constructor: Qt reads the words in place and never writes to them.
+  return QImage(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), bitmap.Width, bitmap.Height,
+                qsizetype(bitmap.Width) * qsizetype(sizeof(std::uint32_t)), QImage::Format_ARGB32);
+}
+
+QImage ToQImage(const plat::TBitmap& bitmap) {
+  return BitmapView(bitmap).copy();
 }
 
 }  // namespace brellow::qt

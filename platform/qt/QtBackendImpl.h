@@ -31,6 +31,8 @@ QString FromLocal(const std::string& s);
 
 // 0xAARRGGBB pixels are exactly QImage::Format_ARGB32's (non-premultiplied) in-memory words.
 QImage ToQImage(const plat::TBitmap& bitmap);
+// The same picture without a copy: valid only while the bitmap lives unchanged (one paint).
+QImage BitmapView(const plat::TBitmap& bitmap);
 
 class QtBackend final : public plat::IBackend {
  public:

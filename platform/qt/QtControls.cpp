@@ -65,28 +65,20 @@ ImageWidget::ImageWidget(plat::TImage* image, QWidget* parent)
     : QWidget(parent), ControlWidget(image) {
   // Moves are reported with no button held too, as the picture's move event promises.
   setMouseTracking(true);
-  Refresh();
 }
 
 void ImageWidget::Refresh() {
-  // While hidden the copy is not kept: the splash and About picture spends most of the run
-  // hidden, and the component keeps the picture itself. Showing makes the copy again.
-  picture_ = Image() && isVisible() ? ToQImage(Image()->Picture()) : QImage();
   update();
 }
 
-void ImageWidget::showEvent(QShowEvent*) {
-  if (picture_.isNull()) Refresh();
-}
-
-void ImageWidget::hideEvent(QHideEvent*) {
-  picture_ = QImage();
-}
-
+// Painted straight from the component's pixels: the splash's picture is the largest buffer the
+// program holds before its first song, and a copy of it would be resident beside the original
+// at the very moment the splash is drawn.
 void ImageWidget::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
+  const QImage picture = Image() ? BitmapView(Image()->Picture()) : QImage();
+  if (picture.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), picture_);
+  painter.drawImage(QPoint(0, 0), picture);
 }
 
 // The point under the cursor, from the global position and where the model has put the window.

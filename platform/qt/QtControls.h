@@ -36,8 +36,6 @@ class ImageWidget final : public QWidget, public ControlWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -45,7 +43,6 @@ class ImageWidget final : public QWidget, public ControlWidget {
  private:
   QPoint PicturePoint(const QMouseEvent* event) const;
   plat::TImage* Image() const { return static_cast<plat::TImage*>(control_); }
-  QImage picture_;  // the component's picture, held only while shown
 };
 
 // TSpeedButton: flat and transparent; only the caption shows, with a thin frame while the

@@ -178,6 +178,8 @@ TEST(Forms, PictureIsDrawnAtEveryShowing) {
   form.img.SetPicture(plat::TBitmap(200, 100, 0xFF405060));
   form.Show();
   EXPECT_EQ(colourAt(150, 20), 0x405060u) << "the picture set while hidden is not the one drawn";
+  form.img.SetPicture(plat::TBitmap(200, 100, 0xFF708090));
+  EXPECT_EQ(colourAt(150, 20), 0x708090u) << "the picture set while shown is not the one drawn";
   form.Hide();
 }
 
