@@ -21,6 +21,15 @@ class FormWindow final : public QWidget {
   }
   void Forget() { form_ = nullptr; }
 
+  // Qt keeps a hidden top-level's backing store, an image of the window's full size (shared
+  // with the X server), until the native window goes. The splash, later About, spends nearly the
+  // whole run hidden, so a hidden form gives its native window back and showing makes both
+  // again. Only for a window without native children: their handles may be held elsewhere (a
+  // video sink draws into a panel's).
+  void ReleaseNativeWindow() {
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) destroy();
+  }
+
  protected:
   // The form that had the focus last is the one a right release on a tray icon brings forward.
   void changeEvent(QEvent* event) override {
@@ -128,6 +137,7 @@ class QtFormPeer final : public plat::IFormPeer {
       window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     }
     window_->setVisible(visible);
+    if (!visible && panels_.empty()) window_->ReleaseNativeWindow();
   }
 
   void BringToFront() override {
