@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -259,18 +260,32 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
-QImage BitmapView(const plat::TBitmap& bitmap) {
+namespace {
+
+// The bitmap's words in place, read as `format`; null for a malformed bitmap.
+QImage WrapPixels(const plat::TBitmap& bitmap, QImage::Format format) {
   if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
       bitmap.Pixels.size() < std::size_t(bitmap.Width) * std::size_t(bitmap.Height)) {
     return QImage();
   }
   // The const constructor: Qt reads the words in place and never writes to them.
   return QImage(reinterpret_cast<const uchar*>(bitmap.Pixels.data()), bitmap.Width, bitmap.Height,
-                qsizetype(bitmap.Width) * qsizetype(sizeof(std::uint32_t)), QImage::Format_ARGB32);
+                qsizetype(bitmap.Width) * qsizetype(sizeof(std::uint32_t)), format);
+}
+
+}  // namespace
+
+QImage BitmapView(const plat::TBitmap& bitmap) {
+  // An opaque picture's words read the same as RGB32 (0xFFRRGGBB), which Qt copies onto a window
+  // as they are. Non-premultiplied ARGB32 it first converts whole into a temporary image, for a
+  // picture the size of the splash on threads of a pool it starts for the purpose.
+  const bool opaque = std::all_of(bitmap.Pixels.begin(), bitmap.Pixels.end(),
+                                  [](std::uint32_t p) { return (p >> 24) == 0xFFu; });
+  return WrapPixels(bitmap, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
 }
 
 QImage ToQImage(const plat::TBitmap& bitmap) {
-  return BitmapView(bitmap).copy();
+  return WrapPixels(bitmap, QImage::Format_ARGB32).copy();
 }
 
 }  // namespace brellow::qt
