@@ -29,8 +29,9 @@ packages=(
 )
 
 if [ "${1:-}" = "--peers" ]; then
-  # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher.
-  packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev)
+  # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher;
+  # strace cuts the start-up into phases (bench/idle_startup.sh).
+  packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev strace)
 fi
 
 missing=()
