@@ -5,6 +5,9 @@
 #   bash scripts/install-deps.sh            what the build and the tests need
 #   bash scripts/install-deps.sh --peers    also the players bench/peers.sh compares us with; they
 #                                           are never needed to build or test the program
+#   bash scripts/install-deps.sh --wayland  also a Wayland compositor (sway) with a StatusNotifier
+#                                           bar (waybar), to try the program in a Wayland session
+#                                           by hand (README, "Desktops"); no test needs them
 set -euo pipefail
 
 packages=(
@@ -28,11 +31,17 @@ packages=(
   python3-gi
 )
 
-if [ "${1:-}" = "--peers" ]; then
-  # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher;
-  # strace cuts the start-up into phases (bench/idle_startup.sh).
-  packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev strace)
-fi
+case "${1:-}" in
+  --peers)
+    # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher;
+    # strace cuts the start-up into phases (bench/idle_startup.sh).
+    packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev strace)
+    ;;
+  --wayland)
+    # xwayland for the program's own windows, grim for screenshots
+    packages+=(sway waybar xwayland grim)
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -140,6 +141,8 @@ void StatusNotifierItemAdaptor::Activate(int, int) {
 void StatusNotifierItemAdaptor::SecondaryActivate(int, int) {}
 
 void StatusNotifierItemAdaptor::ContextMenu(int, int) {
+  // A host may ask again while the menu is still open: one menu at a time, never one over another.
+  if (QApplication::activePopupWidget()) return;
   item_->Released(Qt::RightButton);
 }
 

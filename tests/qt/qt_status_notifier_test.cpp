@@ -430,19 +430,34 @@ TEST_F(StatusNotifier, ActivateIsTheLeftReleaseAndContextMenuTheRightOne) {
   QApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(restored.size(), 3u);
 
-  // ContextMenu opens the menu as the right-button release does: refreshed, then shown.
+  // ContextMenu opens the menu as the right-button release does: refreshed, then shown. Asked
+  // again while it is open, it opens no second menu over the first.
   const int before = popups;
   bool shown = false;
+  int menusOpen = 0;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      shown = true;
-      open->close();
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!open || shown) return;
+    shown = true;
+    poll.stop();
+    Call(watcher.current[2], ItemPath, "org.kde.StatusNotifierItem", "ContextMenu", {5, 5});
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMenu*>(w) && w->isVisible()) ++menusOpen;
     }
+    open->close();
   });
   poll.start(20);
+  // Whatever stays open is closed in the end, so that a failure does not hang the test.
+  QTimer closeAll;
+  QObject::connect(&closeAll, &QTimer::timeout, [] {
+    if (QWidget* open = QApplication::activePopupWidget()) open->close();
+  });
+  closeAll.start(3000);
   Call(watcher.current[1], ItemPath, "org.kde.StatusNotifierItem", "ContextMenu", {5, 5});
   EXPECT_TRUE(WaitLong([&] { return shown; }));
+  EXPECT_EQ(menusOpen, 1);
   EXPECT_EQ(popups, before + 1);
   EXPECT_TRUE(restored.size() == 3u);
 }
