@@ -58,6 +58,9 @@ void InitGstreamer() {
     mallopt(M_ARENA_MAX, MallocArenas);
     gst_init(nullptr, nullptr);
     PreferDecoder("mpg123audiodec", "avdec_mp3");
+    // Reading the plugin registry leaves freed buffers behind; they go back now, not at the
+    // first song's end.
+    ReleaseFreedMemory();
   });
 }
 

@@ -115,6 +115,9 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
   origin_ = std::max<std::int64_t>(QueryPosition(), 0);
   lastDuration_ = QueryDuration();
   if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
+  // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse: about 2 MiB
+  // that would stay resident for the whole song).
+  ReleaseFreedMemory();
 }
 
 void GstMedium::Start(GstRef<GstElement> pipeline, bool playbin, EngineClock::time_point until) {
