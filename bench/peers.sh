@@ -14,7 +14,8 @@
 # build to measure beside it as one more player, in the same rounds and world. ROUNDS (3),
 # PLAY_S (10 seconds measured), WARM_S (3 seconds before measuring), NEXTS (Next releases per
 # round, 4), CHANGES (song changes of the memory run, 500; 0 skips it) and KINDS (mp3 mid wav
-# mod mpg) tune the run. Never run by the tests.
+# mod mpg) tune the run; MAPS=1 adds, for each kind, what Brellow's memory holds beyond its idle
+# figure, by library and mapping (bench/memory_map.sh, first round). Never run by the tests.
 set -u
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -122,6 +123,8 @@ measure() {  # measure KIND PLAYER FILE
   local level rss
   level=$(sound "$((PLAY_S < 5 ? PLAY_S : 5))" | awk '{print $1}')
   rss=$(hwm "$PID")
+  # What the mappings held then, for MAPS=1's breakdown.
+  cp "/proc/$PID/smaps" "$PEERS_OUT/smaps.$kind.$player.$ROUND" 2>/dev/null
   alive "$PID" || rss=0  # it ended early (or never played): no figure
   echo "$kind $player $ROUND $rss $((t1 - t0)) $level" >>"$RES"
   log "$kind $player: peak $((rss / 1024)) MiB, $((t1 - t0)) ticks, $level dB"
@@ -284,5 +287,16 @@ if [ -s "$out/changes" ]; then
       "after ${CHANGES:-500} ($(awk -v a="$last" -v t="$ten" 'BEGIN {printf "%.2f", t ? a / t : 0}')×), peak $((peak / 1024)) MiB."
   done <"$out/changes"
   cat "$out/ended" 2>/dev/null
+fi
+if [ -n "${MAPS:-}" ]; then
+  for kind in ${KINDS-mp3 mid wav mod mpg}; do
+    [ -f "$out/smaps.$kind.brellow.1" ] && [ -f "$out/smaps.idle.brellow.1" ] || continue
+    echo
+    echo "Brellow playing $kind beside idle (KiB, round 1):"
+    echo '```'
+    bash "$here/memory_map.sh" "$out/smaps.idle.brellow.1" "$out/smaps.$kind.brellow.1" | head -25
+    bash "$here/memory_map.sh" "$out/smaps.idle.brellow.1" "$out/smaps.$kind.brellow.1" | tail -1
+    echo '```'
+  done
 fi
 [ -n "${KEEP:-}" ] && echo "kept $out" || rm -rf "$out"
