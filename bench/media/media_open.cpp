@@ -1,8 +1,10 @@
 // How soon a song is heard after Play is chosen, and what the process holds while it plays.
-// Usage: brellow_media_bench [--sink audio-sink-factory]   (default fakesink, which keeps the
-// clock) For each kind: the median over several runs of Open (until prerolled) and of Open + Play
-// until the sink's position moves, the first moment sound leaves the pipeline; then the
-// resident memory while one medium of each kind plays, each in a fresh process.
+// Usage: brellow_media_bench [--sink audio-sink-factory] [--playbin]
+// (default fakesink, which keeps the clock; --playbin plays every kind on playbin, as the engine
+// does where a kind's fixed chain cannot). For each kind: the median over several runs of Open
+// (until prerolled) and of Open + Play until the sink's position moves, the first moment sound
+// leaves the pipeline; then the resident memory while one medium of each kind plays, each in a
+// fresh process.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,11 +43,12 @@ double Median(std::vector<double> values) {
 
 // One kind played for three seconds in a fresh process: its resident memory, not what earlier
 // media left in the allocator.
-int MemoryOf(const std::string& sink, const std::string& ext) {
+int MemoryOf(const std::string& sink, bool lightChains, const std::string& ext) {
   brellow::test::MediaFolder media;
   const std::string path = media.Sample(ext);
   const long before = StatusKiB("VmRSS");
-  auto engine = brellow::gst::CreateGstEngine({.audioSink = sink, .videoSink = "fakesink"});
+  auto engine = brellow::gst::CreateGstEngine(
+      {.audioSink = sink, .videoSink = "fakesink", .lightChains = lightChains});
   engine->Open(path, 0);
   engine->Play();
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -57,19 +60,25 @@ int MemoryOf(const std::string& sink, const std::string& ext) {
 int main(int argc, char** argv) {
   std::string sink = "fakesink";
   std::string rssOf;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--sink") sink = argv[i + 1];
-    if (std::string(argv[i]) == "--rss") rssOf = argv[i + 1];
+  bool lightChains = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--playbin") lightChains = false;
+    if (i + 1 == argc) continue;
+    if (arg == "--sink") sink = argv[i + 1];
+    if (arg == "--rss") rssOf = argv[i + 1];
   }
-  if (!rssOf.empty()) return MemoryOf(sink, rssOf);
+  if (!rssOf.empty()) return MemoryOf(sink, lightChains, rssOf);
 
   brellow::test::MediaFolder media;
   brellow::gst::InitGstreamer();
-  std::printf("sink %s\n", sink.c_str());
+  std::printf("sink %s, %s\n", sink.c_str(),
+              lightChains ? "fixed chains for the audio kinds" : "playbin for every kind");
   std::fflush(stdout);
   for (const char* ext : {"mp3", "mid", "wav", "mod"}) {
     const std::string path = media.Sample(ext);
-    auto engine = brellow::gst::CreateGstEngine({.audioSink = sink, .videoSink = "fakesink"});
+    auto engine = brellow::gst::CreateGstEngine(
+        {.audioSink = sink, .videoSink = "fakesink", .lightChains = lightChains});
     std::vector<double> openMs;
     std::vector<double> firstSoundMs;
     for (int run = 0; run < 7; ++run) {
@@ -89,7 +98,8 @@ int main(int argc, char** argv) {
   for (const char* ext : {"mp3", "mid", "mod", "avi"}) {
     // Through the shell, /proc/self/exe would be the shell: name this program itself.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + self + "' --sink '" + sink + "' --rss " + ext;
+    const std::string command =
+        "'" + self + "' --sink '" + sink + "' --rss " + ext + (lightChains ? "" : " --playbin");
     if (std::system(command.c_str()) != 0) return 1;
   }
   return 0;
