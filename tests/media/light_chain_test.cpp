@@ -102,5 +102,46 @@ INSTANTIATE_TEST_SUITE_P(Media, MisnamedFile,
                                   test_case.param.name.substr(test_case.param.name.find('.') + 1);
                          });
 
+// An ID3v2.3 tag of one picture frame, `size` bytes of noise such as a cover picture holds; it
+// is full of false MPEG frame starts that a parser must not decode as sound.
+std::string Id3TagOfNoise(std::size_t size) {
+  std::string frame = "APIC";
+  for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>((size >> shift) & 0xFF);
+  frame += std::string(2, '\0');  // frame flags
+  unsigned state = 2024;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    frame += static_cast<char>((state >> 16) & 0xFF);
+  }
+  std::string tag = "ID3\x03";
+  tag += std::string(2, '\0');                  // revision, flags
+  for (int shift = 21; shift >= 0; shift -= 7)  // the tag's size, seven bits a byte
+    tag += static_cast<char>((frame.size() >> shift) & 0x7F);
+  return tag + frame;
+}
+
+class TaggedMp3 : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TaggedMp3, PlaysAsLongAsTheSameSoundUntagged) {
+  const std::string plain = Media().Sample("mp3");
+  const std::string tagged =
+      Media().Write("tagged.mp3", Id3TagOfNoise(300000) + testing::ReadBytes(plain));
+  auto engine = MakeEngine("fakesink", GetParam());
+  auto playedLength = [&](const std::string& path) {
+    engine->Open(path, 0);
+    engine->Seek(engine->Length() - 300);  // the end is what tells junk decoded as sound
+    engine->Play();
+    EXPECT_TRUE(WaitFor([&] { return engine->Position() == engine->Length(); })) << path;
+    return engine->Length();
+  };
+  const std::int64_t untagged = playedLength(plain);
+  EXPECT_NEAR(playedLength(tagged), untagged, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightChain, TaggedMp3, ::testing::Values(true, false),
+                         [](const auto& test_case) {
+                           return std::string(test_case.param ? "OnTheFixedChain" : "OnPlaybin");
+                         });
+
 }  // namespace
 }  // namespace brellow::test
