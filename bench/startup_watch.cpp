@@ -8,9 +8,11 @@
 // WIDTH x HEIGHT created on the root after the start is the one watched: its MapNotify is
 // timestamped as it arrives, and its pixels are then read about once a millisecond until they
 // are no longer all one colour (a window that shows only its background, or nothing, is uniform;
-// a drawn picture is not). A tray host reparents each icon window it docks away from the root,
-// which the root reports as a ReparentNotify: the ICONS-th such move of a window created after
-// the start is "docked".
+// a drawn picture is not). Only the window's middle row and middle column are read: reading the
+// whole window a thousand times a second kept the X server (and so the program it serves) busy
+// enough to add milliseconds to the time being measured on a two-core machine. A tray host
+// reparents each icon window it docks away from the root, which the root reports as a
+// ReparentNotify: the ICONS-th such move of a window created after the start is "docked".
 //
 // Prints "pid N", then "map MS", "drawn MS" and "docked MS" (milliseconds since just before the
 // exec, or "-" for what did not happen before TIMEOUT_MS). The command keeps running after this
@@ -42,11 +44,16 @@ struct Size {
   int height;
 };
 
-// True when the window's pixels are not all the same: something has been drawn into it.
-bool HasDrawnPixels(xcb_connection_t* connection, xcb_window_t window, Size size) {
+struct Strip {
+  int x, y, width, height;
+};
+
+// True when the strip of the window holds more than one colour.
+bool StripVaries(xcb_connection_t* connection, xcb_window_t window, Strip s) {
   xcb_get_image_cookie_t cookie =
-      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
-                    static_cast<uint16_t>(size.width), static_cast<uint16_t>(size.height), ~0u);
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(s.x),
+                    static_cast<int16_t>(s.y), static_cast<uint16_t>(s.width),
+                    static_cast<uint16_t>(s.height), ~0u);
   std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
       xcb_get_image_reply(connection, cookie, nullptr), &std::free);
   if (!reply) return false;  // not viewable yet, or already gone
@@ -58,6 +65,13 @@ bool HasDrawnPixels(xcb_connection_t* connection, xcb_window_t window, Size size
     if (!std::equal(data, data + 3, data + i)) return true;  // the pad byte is undefined
   }
   return false;
+}
+
+// True when something has been drawn into the window: its middle row or middle column is not
+// all one colour.
+bool HasDrawnPixels(xcb_connection_t* connection, xcb_window_t window, Size size) {
+  return StripVaries(connection, window, {0, size.height / 2, size.width, 1}) ||
+         StripVaries(connection, window, {size.width / 2, 0, 1, size.height});
 }
 
 void Print(const char* what, double ms) {
