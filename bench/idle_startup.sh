@@ -6,7 +6,8 @@
 #   2. the same start-up cut into phases by the system calls that mark them (strace, which slows
 #      every phase somewhat: compare phases with each other, not with step 1);
 #   3. the resident memory of the program idle in the tray, grouped by the library (or kind of
-#      mapping) it belongs to, from /proc/PID/smaps, with the peak (VmHWM).
+#      mapping) it belongs to, from /proc/PID/smaps, with the peak (VmHWM); and the peak of
+#      brellow_qt_floor (bench/qt_floor.cpp), the least a Qt Widgets program does in its place.
 #
 #   bash bench/idle_startup.sh [BUILD_DIR]      # RUNS=21 by default; BRELLOW names another binary
 #
@@ -14,7 +15,8 @@
 set -u
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-for f in app/Brellow bench/brellow_startup_watch tests/desktop/brellow_tone_probe; do
+for f in app/Brellow bench/brellow_startup_watch bench/brellow_qt_floor \
+  tests/desktop/brellow_tone_probe; do
   [ -x "$build/$f" ] || { echo "idle_startup: $build/$f is missing; build first" >&2; exit 2; }
 done
 command -v strace >/dev/null || { echo "idle_startup: strace is missing: bash scripts/install-deps.sh --peers" >&2; exit 2; }
@@ -44,6 +46,13 @@ DESK_PID=$!
 sleep 6  # the splash's 2 s, the icons docked, the session-bus work done
 cp "/proc/$DESK_PID/smaps" "$IS_OUT/smaps"
 grep -E 'VmHWM|VmRSS' "/proc/$DESK_PID/status" >"$IS_OUT/status"
+kill "$DESK_PID"
+wait_exit 10
+"$IS_BUILD/bench/brellow_qt_floor" >/dev/null 2>&1 &
+DESK_PID=$!
+sleep 6
+awk '/VmHWM/ {print "the least a Qt Widgets program does in its place (brellow_qt_floor):", $2, $3}' \
+  "/proc/$DESK_PID/status" >>"$IS_OUT/status"
 WORLD
 
 IS_HERE=$here IS_BUILD=$build IS_BRELLOW=${BRELLOW:-$build/app/Brellow} IS_OUT=$out RUNS=${RUNS:-21} \
