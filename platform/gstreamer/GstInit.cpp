@@ -14,8 +14,7 @@ namespace brellow::gst {
 
 namespace {
 
-// mpg123 decodes MP3 with less than half the memory and CPU of the ffmpeg decoder and starts
-// sounding several times sooner, so it must win autoplugging wherever both are installed.
+// Makes `preferred` win autoplugging over `other` wherever both are installed.
 void PreferDecoder(const char* preferred, const char* other) {
   GstRegistry* registry = gst_registry_get();
   GstRef<GstPluginFeature> mine(gst_registry_lookup_feature(registry, preferred));
@@ -57,7 +56,13 @@ void InitGstreamer() {
   std::call_once(once, [] {
     mallopt(M_ARENA_MAX, MallocArenas);
     gst_init(nullptr, nullptr);
+    // mpg123 decodes MP3 with less than half the memory and CPU of the ffmpeg decoder and starts
+    // sounding several times sooner.
     PreferDecoder("mpg123audiodec", "avdec_mp3");
+    // libmpeg2 decodes MPEG-1 and MPEG-2 video without loading ffmpeg, whose libraries bring
+    // their own (filters, SVG, speech voices, TLS): a bare player on an MPEG-1 program stream
+    // holds 26 MiB with it against 63 MiB with the ffmpeg decoder.
+    PreferDecoder("mpeg2dec", "avdec_mpeg2video");
     // Reading the plugin registry leaves freed buffers behind; they go back now, not at the
     // first song's end.
     ReleaseFreedMemory();

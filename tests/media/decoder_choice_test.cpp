@@ -15,12 +15,20 @@ guint RankOf(const char* featureName) {
   return rank;
 }
 
-// mpg123 must win the autoplugging of MP3 over the ffmpeg decoder: it is the one measured to
-// start sounding sooner with less memory.
-TEST(DecoderChoice, Mpg123OutranksTheFfmpegMp3Decoder) {
+struct Choice {
+  const char* preferred;
+  const char* ffmpegs;
+};
+
+// The smaller decoders must win autoplugging over ffmpeg's: mpg123 is the one measured to start
+// sounding sooner with less memory, libmpeg2 spares the process ffmpeg's libraries.
+TEST(DecoderChoice, SmallerDecodersOutrankFfmpegs) {
   gst::InitGstreamer();
-  ASSERT_GT(RankOf("mpg123audiodec"), 0u) << "mpg123audiodec is not installed";
-  EXPECT_GT(RankOf("mpg123audiodec"), RankOf("avdec_mp3"));
+  for (const Choice& choice :
+       {Choice{"mpg123audiodec", "avdec_mp3"}, Choice{"mpeg2dec", "avdec_mpeg2video"}}) {
+    ASSERT_GT(RankOf(choice.preferred), 0u) << choice.preferred << " is not installed";
+    EXPECT_GT(RankOf(choice.preferred), RankOf(choice.ffmpegs)) << choice.preferred;
+  }
 }
 
 }  // namespace
