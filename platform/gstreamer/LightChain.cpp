@@ -1,9 +1,7 @@
 #include "platform/gstreamer/LightChain.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -14,23 +12,26 @@ namespace brellow::gst {
 namespace {
 
 // One stage of a chain: the factories that can do it, the preferred one first.
-using Stage = std::initializer_list<const char*>;
+using Stage = std::vector<const char*>;
 
 struct Chain {
-  std::initializer_list<std::string_view> extensions;  // lower case, without the dot
-  std::initializer_list<Stage> stages;
+  std::vector<std::string_view> extensions;  // lower case, without the dot
+  std::vector<Stage> stages;
 };
 
 // Each chain is the one playbin autoplugs for these files here (the engine ranks mpg123 above
 // the ffmpeg decoder), so a file sounds the same on either path. Invariant: every element of a
 // stage takes what the stage before it gives, and the last gives raw audio.
-const std::array<Chain, 4> Chains = {{
-    {{"wav"}, {{"wavparse"}}},
-    {{"mp3", "mp2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
-    {{"mid", "rmi"}, {{"midiparse"}, {"fluiddec"}}},
-    // openmpt first, as playbin ranks it; modplug where only it is installed.
-    {{"mod"}, {{"openmptdec", "modplug"}}},
-}};
+const std::vector<Chain>& Chains() {
+  static const std::vector<Chain> chains = {
+      {{"wav"}, {{"wavparse"}}},
+      {{"mp3", "mp2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
+      {{"mid", "rmi"}, {{"midiparse"}, {"fluiddec"}}},
+      // openmpt first, as playbin ranks it; modplug where only it is installed.
+      {{"mod"}, {{"openmptdec", "modplug"}}},
+  };
+  return chains;
+}
 
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -50,10 +51,10 @@ bool Installed(const char* factory) {
 std::vector<const char*> FactoriesFor(const std::string& path,
                                       bool (*installed)(const char* factory)) {
   const std::string extension = LowerExtension(path);
-  const auto chain = std::find_if(Chains.begin(), Chains.end(), [&](const Chain& c) {
+  const auto chain = std::find_if(Chains().begin(), Chains().end(), [&](const Chain& c) {
     return std::find(c.extensions.begin(), c.extensions.end(), extension) != c.extensions.end();
   });
-  if (chain == Chains.end()) return {};
+  if (chain == Chains().end()) return {};
   std::vector<const char*> factories;
   for (const Stage& stage : chain->stages) {
     const auto found = std::find_if(stage.begin(), stage.end(), installed);
