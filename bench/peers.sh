@@ -13,9 +13,10 @@
 # BRELLOW (BUILD_DIR/app/Brellow) names another build of the program; BASELINE names an older
 # build to measure beside it as one more player, in the same rounds and world. ROUNDS (3),
 # PLAY_S (10 seconds measured), WARM_S (3 seconds before measuring), NEXTS (Next releases per
-# round, 4), CHANGES (song changes of the memory run, 500; 0 skips it) and KINDS (mp3 mid wav
-# mod mpg) tune the run; MAPS=1 adds, for each kind, what Brellow's memory holds beyond its idle
-# figure, by library and mapping (bench/memory_map.sh, first round). Never run by the tests.
+# round, 4), CHANGES (song changes of the memory run, 500; 0 skips it), KINDS (mp3 mid wav mod
+# mpg) and PEERS (gst-play mpv audacious; empty for Brellow alone, or beside BASELINE) tune the
+# run; MAPS=1 adds, for each kind, what Brellow's memory holds beyond its idle figure, by library
+# and mapping (bench/memory_map.sh, first round). Never run by the tests.
 set -u
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +24,9 @@ for f in app/Brellow tests/desktop/brellow_tone_probe tests/media/brellow_make_m
   bench/brellow_startup_watch; do
   [ -x "$build/$f" ] || { echo "peers: $build/$f is missing; build first" >&2; exit 2; }
 done
-for p in gst-play-1.0 mpv audacious; do
+PEERS=${PEERS-gst-play mpv audacious}
+for p in $PEERS; do
+  [ "$p" = gst-play ] && p=gst-play-1.0
   command -v "$p" >/dev/null || { echo "peers: $p is missing: bash scripts/install-deps.sh --peers" >&2; exit 2; }
 done
 out=$(mktemp -d /tmp/brellow-peers.XXXXXX)
@@ -209,8 +212,11 @@ for ROUND in $(seq "$ROUNDS"); do
   for b in $BUILDS; do measure idle "$b" ""; done
   for kind in $KINDS; do
     f=$M/tone.$kind
-    players="$BUILDS gst-play mpv audacious"
-    [ "$kind" = mp3 ] && players="$BUILDS gst-play-mpg123 gst-play mpv audacious"
+    players="$BUILDS"
+    for p in $PEERS; do
+      [ "$p" = gst-play ] && [ "$kind" = mp3 ] && players+=" gst-play-mpg123"
+      players+=" $p"
+    done
     for p in $players; do measure "$kind" "$p" "$f"; done
   done
   for b in $BUILDS; do next_round "$b"; done
@@ -221,7 +227,7 @@ fi
 echo "load after: $(uptime)" >>"$PEERS_OUT/load"
 WORLD
 
-PEERS_HERE=$here PEERS_BUILD=$build PEERS_BRELLOW=${BRELLOW:-$build/app/Brellow} PEERS_BASE=${BASELINE:-} PEERS_OUT=$out ROUNDS=${ROUNDS:-3} PLAY_S=${PLAY_S:-10} \
+PEERS=$PEERS PEERS_HERE=$here PEERS_BUILD=$build PEERS_BRELLOW=${BRELLOW:-$build/app/Brellow} PEERS_BASE=${BASELINE:-} PEERS_OUT=$out ROUNDS=${ROUNDS:-3} PLAY_S=${PLAY_S:-10} \
   WARM_S=${WARM_S:-3} NEXTS=${NEXTS:-4} CHANGES=${CHANGES:-500} KINDS=${KINDS-mp3 mid wav mod mpg} \
   bash "$script" "$build/app/Brellow" "$out/art" "$build/tests/desktop/brellow_tone_probe" \
   >"$out/world.log" 2>&1 || { echo "peers: the run failed; see $out/world.log" >&2; tail -20 "$out/world.log" >&2; }
