@@ -214,12 +214,7 @@ void StatusNotifierHost::Remove(StatusNotifierItem* item) {
   std::erase(items_, item);
   std::erase(introductions_, item);
   std::erase(queue_, item);
-  if (item == introducing_) {
-    QObject::disconnect(introducingRead_);
-    quiet_.stop();
-    unread_.stop();
-    introducing_ = nullptr;
-  }
+  if (item == introducing_) EndIntroduction();
   if (item == sending_) {
     // Its connection goes with it and the answer may never come: go on without it.
     delete inFlight_;
@@ -237,12 +232,22 @@ void StatusNotifierHost::Remove(StatusNotifierItem* item) {
   }
 }
 
-void StatusNotifierHost::Cancel() {
-  begin_.stop();
+void StatusNotifierHost::EndIntroduction() {
   quiet_.stop();
   unread_.stop();
   QObject::disconnect(introducingRead_);
   introducing_ = nullptr;
+}
+
+void StatusNotifierHost::RegisterAllInOrder() {
+  stage_ = Stage::Registering;
+  queue_.assign(items_.begin(), items_.end());
+  RegisterNext();
+}
+
+void StatusNotifierHost::Cancel() {
+  begin_.stop();
+  EndIntroduction();
   introductions_.clear();
   queue_.clear();
   delete inFlight_;
@@ -274,9 +279,7 @@ void StatusNotifierHost::Begin() {
       introductions_.assign(items_.rbegin(), items_.rend());
       IntroduceNext();
     } else {
-      stage_ = Stage::Registering;
-      queue_.assign(items_.begin(), items_.end());
-      RegisterNext();
+      RegisterAllInOrder();
     }
   });
 }
@@ -286,9 +289,7 @@ void StatusNotifierHost::IntroduceNext() {
   if (introductions_.empty()) {
     // Every host has placed them; now the order they register in is the one shown.
     for (StatusNotifierItem* item : items_) item->Withdraw();
-    stage_ = Stage::Registering;
-    queue_.assign(items_.begin(), items_.end());
-    RegisterNext();
+    RegisterAllInOrder();
     return;
   }
   introducing_ = introductions_.front();
@@ -306,20 +307,14 @@ void StatusNotifierHost::Introduced() {
     quiet_.start();  // not even answered yet: wait for that first
     return;
   }
-  quiet_.stop();
-  unread_.stop();
-  QObject::disconnect(introducingRead_);
-  introducing_ = nullptr;
+  EndIntroduction();
   IntroduceNext();
 }
 
 void StatusNotifierHost::RegisterNext() {
   if (inFlight_ || stage_ == Stage::Introducing || stage_ == Stage::Waiting) return;
   if (queue_.empty()) {
-    if (stage_ != Stage::Done) {
-      stage_ = Stage::Done;
-      emit SettledChanged();
-    }
+    stage_ = Stage::Done;
     return;
   }
   StatusNotifierItem* item = queue_.front();

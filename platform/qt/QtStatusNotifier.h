@@ -182,14 +182,13 @@ class StatusNotifierHost final : public QObject {
   // True once the items shown so far are registered in their final order.
   bool Settled() const { return stage_ == Stage::Done && !inFlight_ && queue_.empty(); }
 
- signals:
-  void SettledChanged();
-
  private:
   enum class Stage { Waiting, Introducing, Registering, Done };
   void Begin();
   void IntroduceNext();
   void Introduced();
+  void EndIntroduction();
+  void RegisterAllInOrder();
   void RegisterNext();
   void Send(StatusNotifierItem* item, std::function<void()> answered);
   void Cancel();
