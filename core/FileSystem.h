@@ -1,11 +1,13 @@
 #pragma once
 // The operating system as core sees it: the few file calls the line files and the path functions
 // need, and nothing else. Core itself stays standard C++; each host supplies one implementation
-// (POSIX today), and tests put a double in its place to make any single call fail.
+// (POSIX, Windows), and tests put a double in its place to make any single call fail.
 //
-// Contract of every call that returns int: 0 on success, otherwise the host's error number as an
-// errno value (ENOENT, EACCES, ...), never an exception. Interrupted calls are retried inside the
-// implementation, so EINTR never reaches the caller.
+// Contract of every call that returns int: 0 on success, otherwise the host's error as an errno
+// value (ENOENT, EACCES, ...), never an exception. A host error that no errno value stands for
+// (Windows' 32, a file another program holds open) comes as HostOnlyError(its number), so the
+// user sees the host's own number. Interrupted calls are retried inside the implementation, so
+// EINTR never reaches the caller.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,11 @@
 #include <vector>
 
 namespace brellow {
+
+// A host error number without an errno counterpart, kept apart from errno values by its sign.
+constexpr int HostOnlyError(unsigned long code) {
+  return -static_cast<int>(code);
+}
 
 // An open file as the host names it (a descriptor here, a handle elsewhere).
 using FileHandle = std::intptr_t;

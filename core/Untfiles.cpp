@@ -36,7 +36,7 @@ struct ErrnoCode {
   int code;
 };
 // Host errors that have a code of their own; any other errno is reported under its own number.
-constexpr std::array<ErrnoCode, 13> ErrnoTable{{
+constexpr ErrnoCode ErrnoTable[] = {
     {EACCES, 5},
     {EPERM, 5},
     {EROFS, 5},
@@ -49,8 +49,10 @@ constexpr std::array<ErrnoCode, 13> ErrnoTable{{
     {EMFILE, 4},
     {ENFILE, 4},
     {ENOSPC, 101},
+#ifdef EDQUOT  // no quotas on Windows
     {EDQUOT, 101},
-}};
+#endif
+};
 
 // Misuse of the shared file, raised with the runtime's own codes.
 constexpr int CodeCloseWhenClosed = 103;
@@ -155,11 +157,14 @@ std::string InOutErrorMessage(int code) {
 }
 
 int InOutCodeFromErrno(int err) {
+  if (err < 0) return -err;  // HostOnlyError: the host's own number is the code
   const ErrnoCode* row = FindErrno(err);
   return row ? row->code : err;
 }
 
 EInOutError InOutErrorFromErrno(int err) {
+  // The host's own numbers are the ones the table is written in (Windows': 2, 3, 4, 5).
+  if (err < 0) return EInOutError(-err, InOutErrorMessage(-err));
   if (const ErrnoCode* row = FindErrno(err)) {
     return EInOutError(row->code, InOutErrorMessage(row->code));
   }

@@ -36,10 +36,12 @@ class EInOutError : public std::runtime_error {
 std::string InOutErrorMessage(int code);
 // Maps a host errno onto the table's codes: EACCES/EPERM/EROFS/EISDIR -> 5, ENOENT/ENOTDIR -> 2,
 // ENAMETOOLONG/EINVAL/EILSEQ -> 3, EMFILE/ENFILE -> 4, ENOSPC/EDQUOT -> 101; any other errno is
-// its own code.
+// its own code, and a HostOnlyError is the host's number.
 int InOutCodeFromErrno(int err);
 // The error for a host errno. An errno outside the mapping always reads "I/O error <errno>",
-// even when its number equals a code of the table (EIO is 5 on Linux, yet no denied access).
+// even when its number equals a code of the table (EIO is 5 on Linux, yet no denied access). A
+// HostOnlyError carries the host's number, whose message the table gives (Windows' 3 is
+// "Invalid filename", its 32 "I/O error 32").
 EInOutError InOutErrorFromErrno(int err);
 // Throws InOutErrorFromErrno(err).
 [[noreturn]] void RaiseInOutError(int err);

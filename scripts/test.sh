@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 900 "$@")
 
-cmake -S . -B build-sanitize -G Ninja -DBRELLOW_GUI=OFF -DBRELLOW_SANITIZE=ON \
+cmake -S . -B build-sanitize -G Ninja -DBRELLOW_BACKEND=none -DBRELLOW_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target brellow_core_tests brellow_app_tests
 cd build-sanitize

@@ -11,7 +11,7 @@ cd "$root" || exit 2
 
 # Files of core/ that may include operating-system headers: the host's side of the file-system
 # seam.
-os_seam=(core/PosixFileSystem.cpp)
+os_seam=(core/PosixFileSystem.cpp core/Win32FileSystem.cpp)
 
 failures=0
 fail() {

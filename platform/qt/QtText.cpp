@@ -1,78 +1,12 @@
 // The one road from the components' 8-bit strings to text on the screen.
-#include <array>
-#include <cstdint>
-
+#include "core/TextCodec.h"
 #include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
-namespace {
-
-// Windows-1252 at 0x80..0x9F; the five bytes it leaves unassigned keep their own code point, as
-// Windows itself decodes them. From 0xA0 up the byte is its own code point.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Cp1252(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? Cp1252High[byte - 0x80] : byte;
-}
-
-bool Continuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at s[i] (1 to 4), or 0 when there is none:
-// no overlong forms, no surrogates, nothing above U+10FFFF. `code` receives its code point.
-std::size_t Utf8Sequence(const std::string& s, std::size_t i, char32_t& code) {
-  const auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = at(i);
-  if (b0 < 0x80) {
-    code = b0;
-    return 1;
-  }
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;   // overlong
-    if (b0 == 0xED) high = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;   // overlong
-    if (b0 == 0xF4) high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  if (at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!Continuation(at(i + k))) return 0;
-  }
-  code = b0 & (0xFF >> (length + 1));
-  for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (at(i + k) & 0x3F);
-  return length;
-}
-
-}  // namespace
 
 QString FromLocal(const std::string& s) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(s.size()));
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t code = 0;
-    std::size_t length = Utf8Sequence(s, i, code);
-    if (length == 0) {
-      code = Cp1252(static_cast<unsigned char>(s[i]));
-      length = 1;
-    }
-    const char32_t one[] = {code};
-    text.append(QString::fromUcs4(one, 1));
-    i += length;
-  }
-  return text;
+  const std::u16string text = DecodeLocalText(s);
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace brellow::qt

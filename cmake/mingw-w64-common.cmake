@@ -1,0 +1,17 @@
+# Shared part of the mingw-w64 toolchain files: Debian's cross compilers with the POSIX thread
+# model (std::thread and std::mutex need it; the "-win32" compilers lack them), every library
+# linked in statically so the executable runs without a DLL beside it.
+# The including file sets BRELLOW_MINGW_TRIPLE first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+find_program(CMAKE_C_COMPILER NAMES ${BRELLOW_MINGW_TRIPLE}-gcc-posix ${BRELLOW_MINGW_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${BRELLOW_MINGW_TRIPLE}-g++-posix REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${BRELLOW_MINGW_TRIPLE}-windres REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${BRELLOW_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
