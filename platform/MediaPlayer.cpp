@@ -19,7 +19,6 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Open() {
   openFileName_.clear();
-  engine_->Close();
   engine_->Open(FileName, display_ ? display_->Handle() : 0);
   openFileName_ = FileName;
 }

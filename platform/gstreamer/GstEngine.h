@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/MediaEngine.h"
+#include "platform/ThreadedEngine.h"
 
 namespace brellow::gst {
 
-// Runs `report` on the thread that owns the engine (the GUI thread), soon and in order.
-using PostToOwner = std::function<void(std::function<void()> report)>;
+using plat::PostToOwner;
 
 struct GstEngineOptions {
   // Element factory names for the sinks; empty: the system's defaults. Tests put fakesink here.
@@ -23,8 +23,8 @@ struct GstEngineOptions {
 // Initialises GStreamer once per process and sets the decoder ranks the engine prefers.
 void InitGstreamer();
 
-// All of GStreamer's work runs on an engine thread of the engine's own; the owner's calls wait
-// for it with a deadline (Open 10 s, the others 2 s) and give up a thread that does not answer.
+// A GstMedium in the threaded engine (platform/ThreadedEngine.h): all of GStreamer's work runs on
+// an engine thread of the engine's own, and the owner's calls wait for it with a deadline.
 // `post` carries what the engine thread learns (end of stream, errors, the position) to the
 // owner's thread. Empty: it is taken over at once on the engine thread, behind a lock.
 std::unique_ptr<plat::IMediaEngine> CreateGstEngine(const GstEngineOptions& options = {},

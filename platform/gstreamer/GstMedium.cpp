@@ -43,11 +43,15 @@ GstVideoOverlay* OverlayOf(GstElement* playbin) {
 
 }  // namespace
 
-GstMedium::GstMedium(const GstEngineOptions& options, EngineMailbox& mailbox)
-    : options_(options), mailbox_(mailbox) {}
+GstMedium::GstMedium(GstEngineOptions options, plat::MediumWake wake)
+    : options_(std::move(options)), mailbox_(std::move(wake)) {}
 
 GstMedium::~GstMedium() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // Only memory can run out here; what GStreamer still holds goes with the process.
+  }
 }
 
 std::string GstMedium::DefaultedAudioSink() const {
@@ -226,7 +230,11 @@ GstBusSyncReply GstMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, g
   }
 }
 
-void GstMedium::Handle(const EngineMailbox::BusMessage& message) {
+void GstMedium::TakeNotices() {
+  for (const auto& message : mailbox_.TakeAll()) Handle(message);
+}
+
+void GstMedium::Handle(const BusMailbox::BusMessage& message) {
   if (!pipeline_ || message.medium != opened_) return;  // from a medium closed since
   switch (message.message->type) {
     case GST_MESSAGE_EOS:

@@ -9,51 +9,46 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gstreamer/EngineMailbox.h"
+#include "platform/Medium.h"
+#include "platform/gstreamer/BusMailbox.h"
 #include "platform/gstreamer/GstEngine.h"
 #include "platform/gstreamer/GstHandles.h"
 
 namespace brellow::gst {
 
-// What the owner's thread answers from: the last values the engine reported.
-struct MediumReport {
-  bool open = false;
-  bool hasVideo = false;
-  plat::TMPModes mode = plat::TMPModes::mpNotReady;
-  // Invariant: position < length before the end, position == length once it is reached.
-  std::int64_t position = 0;
-  std::int64_t length = 0;
-  bool operator==(const MediumReport&) const = default;
-};
+using plat::MediumReport;
 
-class GstMedium {
+// The contract of each call is IMedium's (platform/Medium.h).
+class GstMedium final : public plat::IMedium {
  public:
-  GstMedium(const GstEngineOptions& options, EngineMailbox& mailbox);
-  ~GstMedium();
+  GstMedium(GstEngineOptions options, plat::MediumWake wake);
+  ~GstMedium() override;
   GstMedium(const GstMedium&) = delete;
   GstMedium& operator=(const GstMedium&) = delete;
 
   // Closes what is open, then opens the file, ready at its start, stopped; gives up at `until`.
   // Throws EMCIDeviceError with nothing open afterwards.
-  void Open(const std::string& path, std::uintptr_t window, EngineClock::time_point until);
-  void Close();  // no-op when nothing is open
-  void Play();
-  void Pause();
-  void Resume();
-  void Stop();
-  void Seek(std::int64_t ms);
-  void SetWindow(std::uintptr_t window);
-  void SetRenderRect(int left, int top, int width, int height);
+  void Open(const std::string& path, std::uintptr_t window, EngineClock::time_point until) override;
+  void Close() override;  // no-op when nothing is open
+  void Play() override;
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+  void Seek(std::int64_t ms) override;
+  void SetWindow(std::uintptr_t window) override;
+  void SetRenderRect(int left, int top, int width, int height) override;
 
-  // A bus message of this medium, taken as it arrived.
-  void Handle(const EngineMailbox::BusMessage& message);
+  // The bus messages the streaming threads posted, in the order they came.
+  void TakeNotices() override;
   // While playing: takes the position (and a length not yet known), and ends a medium whose
   // position has not moved for StallTimeout, as if it had reached its end.
-  void Poll(EngineClock::time_point now);
-  bool Playing() const { return mode_ == plat::TMPModes::mpPlaying; }
-  MediumReport Report() const;
+  void Poll(EngineClock::time_point now) override;
+  bool Playing() const override { return mode_ == plat::TMPModes::mpPlaying; }
+  MediumReport Report() const override;
 
  private:
+  // A bus message of this medium, taken as it arrived.
+  void Handle(const BusMailbox::BusMessage& message);
   GstRef<GstElement> BuildPlaybin(const std::string& uri) const;
   GstElement* MakeSink(const std::string& factory) const;
   std::string DefaultedAudioSink() const;
@@ -72,8 +67,8 @@ class GstMedium {
 
   static GstBusSyncReply OnSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
 
-  const GstEngineOptions& options_;
-  EngineMailbox& mailbox_;
+  const GstEngineOptions options_;
+  BusMailbox mailbox_;
   GstRef<GstElement> pipeline_;
   GstRef<GstBus> bus_;
   // Read by the sync handler on streaming threads: the window the video sink asks for, and which

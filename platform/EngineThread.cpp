@@ -1,0 +1,201 @@
+#include "platform/EngineThread.h"
+
+#include <utility>
+
+#include "platform/ThreadedEngine.h"
+
+namespace brellow::plat {
+
+namespace {
+
+// How often a playing medium's position is taken: the program's watch looks once a second.
+constexpr auto PollInterval = std::chrono::milliseconds(100);
+// Ending the thread closes its medium, which the owner has already closed, so this is short.
+constexpr auto EndTimeout = std::chrono::seconds(2);
+
+// The engine thread's side: the medium, made at the first task, and what was last reported.
+class EngineWorker {
+ public:
+  EngineWorker(std::shared_ptr<EngineMailbox> mailbox, MediumFactory make, ReportSink report)
+      : mailbox_(std::move(mailbox)), make_(std::move(make)), report_(std::move(report)) {}
+  ~EngineWorker() { Close(); }
+  EngineWorker(const EngineWorker&) = delete;
+  EngineWorker& operator=(const EngineWorker&) = delete;
+
+  void Loop() {
+    for (;;) {
+      EngineMailbox::Job job;
+      bool woken = false;
+      const bool polling = medium_ && medium_->Playing();
+      const auto wakeAt = EngineClock::now() + (polling ? PollInterval : std::chrono::hours(1));
+      if (!mailbox_->Wait(wakeAt, job, woken)) return;
+      if (job.task)
+        Run(job);
+      else
+        Between(woken);
+    }
+  }
+
+ private:
+  IMedium& Medium() {
+    if (!medium_) {
+      std::shared_ptr<EngineMailbox> mailbox = mailbox_;
+      medium_ = make_([mailbox] { mailbox->Wake(); });
+      if (!medium_) throw EMCIDeviceError(NoEngineMessage);
+    }
+    return *medium_;
+  }
+
+  void Run(const EngineMailbox::Job& job) {
+    EngineOutcome outcome;
+    try {
+      IMedium& medium = Medium();
+      medium.TakeNotices();
+      job.task(medium);
+    } catch (const EMCIDeviceError& error) {
+      outcome.failed = true;
+      outcome.error = error.what();
+    } catch (...) {
+      outcome.failed = true;
+      outcome.error = EngineFailureText(std::current_exception());
+      Recover();
+    }
+    outcome.report = reported_ = Report();
+    outcome.order = mailbox_->NextOrder();
+    job.done->set_value(std::move(outcome));  // the waiting owner takes the report over
+  }
+
+  // Between tasks: what the medium's own threads said, and the position while playing.
+  void Between(bool woken) {
+    if (!medium_) return;
+    try {
+      if (woken) medium_->TakeNotices();
+      if (medium_->Playing()) medium_->Poll(EngineClock::now());
+    } catch (...) {
+      Recover();
+    }
+    const MediumReport now = Report();
+    if (now == reported_) return;
+    reported_ = now;
+    const std::uint64_t order = mailbox_->NextOrder();
+    mailbox_->ReportUnlessAbandoned([&] { report_(order, reported_); });
+  }
+
+  MediumReport Report() {
+    if (!medium_) return {};
+    try {
+      return medium_->Report();
+    } catch (...) {
+      Recover();
+      return {};
+    }
+  }
+
+  // After a failure that is not the medium's own error the medium may be in any state: it is
+  // closed, so that nothing is open afterwards. One that cannot even close is destroyed, and the
+  // next task makes a new one.
+  void Recover() noexcept {
+    if (!medium_) return;
+    try {
+      medium_->Close();
+    } catch (...) {
+      medium_.reset();
+    }
+  }
+
+  void Close() noexcept {
+    Recover();
+    medium_.reset();
+  }
+
+  const std::shared_ptr<EngineMailbox> mailbox_;
+  const MediumFactory make_;
+  const ReportSink report_;
+  std::unique_ptr<IMedium> medium_;
+  MediumReport reported_;
+};
+
+}  // namespace
+
+void EngineMailbox::PostJob(Job job) {
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(std::move(job));
+  wake_.notify_all();
+}
+
+void EngineMailbox::Wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  wake_.notify_all();
+}
+
+bool EngineMailbox::Wait(EngineClock::time_point until, Job& job, bool& woken) {
+  std::unique_lock lock(mutex_);
+  wake_.wait_until(lock, until, [this] { return ending_ || woken_ || !jobs_.empty(); });
+  if (ending_) return false;
+  woken = std::exchange(woken_, false);
+  if (!jobs_.empty()) {
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+  }
+  return true;
+}
+
+void EngineMailbox::ReportUnlessAbandoned(const std::function<void()>& report) {
+  std::lock_guard lock(mutex_);
+  if (!abandoned_) report();
+}
+
+void EngineMailbox::End() {
+  std::lock_guard lock(mutex_);
+  ending_ = true;
+  wake_.notify_all();
+}
+
+void EngineMailbox::Abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  ending_ = true;
+  wake_.notify_all();
+}
+
+EngineThread::EngineThread(MediumFactory make, ReportSink report)
+    : mailbox_(std::make_shared<EngineMailbox>()) {
+  std::promise<void> ended;
+  ended_ = ended.get_future();
+  // The thread owns its own share of the mailbox, so it can outlive this object when abandoned.
+  thread_ = std::thread([mailbox = mailbox_, make = std::move(make), report = std::move(report),
+                         ended = std::move(ended)]() mutable {
+    try {
+      EngineWorker worker(mailbox, std::move(make), std::move(report));
+      worker.Loop();
+    } catch (...) {
+      // Only the mailbox's own locking can get here. The thread ends; the owner's call waits
+      // out its deadline and gives the thread up, as for a medium that does not answer.
+    }  // the medium is closed and destroyed here, on its own thread
+    ended.set_value();
+  });
+}
+
+EngineThread::~EngineThread() {
+  if (!thread_.joinable()) return;
+  mailbox_->End();
+  if (ended_.wait_for(EndTimeout) == std::future_status::ready)
+    thread_.join();
+  else
+    Abandon();
+}
+
+void EngineThread::Abandon() {
+  mailbox_->Abandon();
+  if (thread_.joinable()) thread_.detach();
+}
+
+std::future<EngineOutcome> EngineThread::Run(EngineMailbox::Task task) {
+  auto done = std::make_shared<std::promise<EngineOutcome>>();
+  auto outcome = done->get_future();
+  mailbox_->PostJob({std::move(task), std::move(done)});
+  return outcome;
+}
+
+}  // namespace brellow::plat

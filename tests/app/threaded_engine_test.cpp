@@ -1,0 +1,454 @@
+// The threaded engine every backend shares, on a scripted medium: calls reach the medium on its
+// own thread, a medium that does not answer is given up at the deadline, a medium that throws
+// anything at all is reported as the engine's failure, and what the medium learns between calls
+// reaches the owner only through its posts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/ThreadedEngine.h"
+
+namespace brellow::plat {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Shared by a test and every medium its engine makes, on whatever thread they run or were given
+// up on. A call named in `hang` blocks until Release(); one named in `throws` throws that.
+// Tests change it only while no call is running (between the engine's calls).
+struct Script {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> hang;
+  std::map<std::string, std::function<void()>> throws;  // once each, unless in keepThrowing
+  std::set<std::string> keepThrowing;
+  bool released = false;
+  int made = 0;
+  int gone = 0;  // media destroyed
+  std::vector<std::string> calls;
+  std::set<std::thread::id> threads;
+  std::vector<MediumWake> wakes;  // of each medium made, in order
+  bool endNotice = false;         // posted "from another thread": the medium reached its end
+  EngineClock::time_point openUntil;
+
+  void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  // Waits (a while, not for ever) until every medium made is gone, abandoned ones included.
+  bool AllGone() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [this] { return gone == made; });
+  }
+};
+
+class ScriptedMedium final : public IMedium {
+ public:
+  ScriptedMedium(std::shared_ptr<Script> script, MediumWake wake) : script_(std::move(script)) {
+    std::lock_guard lock(script_->mutex);
+    ++script_->made;
+    script_->wakes.push_back(std::move(wake));
+  }
+  ~ScriptedMedium() override {
+    std::lock_guard lock(script_->mutex);
+    ++script_->gone;
+    script_->changed.notify_all();
+  }
+
+  void Open(const std::string& path, std::uintptr_t, EngineClock::time_point until) override {
+    Enter("Open");
+    {
+      std::lock_guard lock(script_->mutex);
+      script_->openUntil = until;
+    }
+    if (path == "never-ready") {
+      std::this_thread::sleep_until(until);  // gives up where it was told to
+      throw EMCIDeviceError("The medium never got ready");
+    }
+    if (path == "damaged") throw EMCIDeviceError("The file is damaged");
+    report_ = {.open = true, .mode = TMPModes::mpStopped, .position = 0, .length = 5000};
+  }
+  void Close() override {
+    Enter("Close");
+    report_ = {};
+  }
+  void Play() override {
+    Enter("Play");
+    report_.mode = TMPModes::mpPlaying;
+  }
+  void Pause() override { Enter("Pause"); }
+  void Resume() override { Enter("Resume"); }
+  void Stop() override {
+    Enter("Stop");
+    report_.mode = TMPModes::mpStopped;
+  }
+  void Seek(std::int64_t ms) override {
+    Enter("Seek");
+    report_.position = ms;
+  }
+  void SetWindow(std::uintptr_t) override { Enter("SetWindow"); }
+  void SetRenderRect(int, int, int, int) override { Enter("SetRenderRect"); }
+  void TakeNotices() override {
+    std::lock_guard lock(script_->mutex);
+    if (!std::exchange(script_->endNotice, false) || !report_.open) return;
+    report_.position = report_.length;
+    report_.mode = TMPModes::mpStopped;
+  }
+  void Poll(EngineClock::time_point) override {
+    Enter("Poll");
+    report_.position = std::min(report_.position + 100, report_.length - 1);
+  }
+  bool Playing() const override { return report_.mode == TMPModes::mpPlaying; }
+  MediumReport Report() const override { return report_; }
+
+ private:
+  // Records the call, then hangs or throws as the script says.
+  void Enter(const std::string& call) {
+    std::function<void()> raise;
+    {
+      std::unique_lock lock(script_->mutex);
+      script_->calls.push_back(call);
+      script_->threads.insert(std::this_thread::get_id());
+      if (script_->hang.count(call) != 0)
+        script_->changed.wait(lock, [this] { return script_->released; });
+      auto found = script_->throws.find(call);
+      if (found != script_->throws.end()) {
+        raise = found->second;
+        if (script_->keepThrowing.count(call) == 0) script_->throws.erase(found);
+      }
+    }
+    if (raise) raise();
+  }
+
+  std::shared_ptr<Script> script_;
+  MediumReport report_;
+};
+
+// The engine on a scripted medium, with short deadlines; what the engine posts waits in
+// `posted` until the test, standing in for the GUI thread, runs it.
+class ThreadedEngineTest : public ::testing::Test {
+ protected:
+  static constexpr EngineDeadlines Short{.open = 2000ms, .call = 750ms, .openMargin = 500ms};
+
+  void SetUp() override { Make(); }
+  void TearDown() override {
+    script->Release();
+    engine.reset();
+    EXPECT_TRUE(script->AllGone()) << "a medium was never destroyed";
+  }
+  void Make() {
+    engine = CreateThreadedEngine(
+        [script = script](MediumWake wake) -> std::unique_ptr<IMedium> {
+          return std::make_unique<ScriptedMedium>(script, std::move(wake));
+        },
+        [this](std::function<void()> report) {
+          std::lock_guard lock(postedMutex);
+          posted.push_back(std::move(report));
+        },
+        Short);
+  }
+  // Runs what the engine posted, as the GUI thread would, until `done` holds (or a while passes).
+  bool RunPostsUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until) {
+      std::vector<std::function<void()>> now;
+      {
+        std::lock_guard lock(postedMutex);
+        now.swap(posted);
+      }
+      for (auto& report : now) report();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  int Count(const std::string& call) {
+    std::lock_guard lock(script->mutex);
+    return static_cast<int>(std::count(script->calls.begin(), script->calls.end(), call));
+  }
+  void Hang(const std::string& call) {
+    std::lock_guard lock(script->mutex);
+    script->hang.insert(call);
+  }
+  void Throw(const std::string& call, std::function<void()> raise) {
+    std::lock_guard lock(script->mutex);
+    script->throws[call] = std::move(raise);
+  }
+  void Cure() {
+    std::lock_guard lock(script->mutex);
+    script->hang.clear();
+    script->throws.clear();
+    script->keepThrowing.clear();
+  }
+  void PostEndFromAnotherThread() {
+    MediumWake wake;
+    {
+      std::lock_guard lock(script->mutex);
+      script->endNotice = true;
+      wake = script->wakes.back();
+    }
+    std::thread([wake] { wake(); }).join();
+  }
+
+  std::shared_ptr<Script> script = std::make_shared<Script>();
+  std::mutex postedMutex;
+  std::vector<std::function<void()>> posted;
+  std::unique_ptr<IMediaEngine> engine;
+};
+
+TEST_F(ThreadedEngineTest, CallsReachTheMediumOnOneThreadOfItsOwnAndTheGettersAnswerAtOnce) {
+  EXPECT_FALSE(engine->IsOpen());
+  engine->Open("a.wav", 7);
+  EXPECT_TRUE(engine->IsOpen());
+  EXPECT_EQ(engine->Length(), 5000);
+  EXPECT_EQ(engine->Mode(), TMPModes::mpStopped);
+  engine->Seek(1200);
+  EXPECT_EQ(engine->Position(), 1200);
+  engine->Play();
+  EXPECT_EQ(engine->Mode(), TMPModes::mpPlaying);
+  engine->SetWindow(9);
+  engine->SetRenderRect(0, 0, 40, 30);
+  engine->Close();
+  EXPECT_FALSE(engine->IsOpen());
+
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->made, 1);
+  ASSERT_EQ(script->threads.size(), 1u) << "the medium was driven from more than one thread";
+  EXPECT_NE(*script->threads.begin(), std::this_thread::get_id());
+}
+
+TEST_F(ThreadedEngineTest, OpenClosesWhatIsOpenFirstAndCommandsWithNothingOpenReachNothing) {
+  engine->Play();
+  engine->Stop();
+  engine->Close();
+  EXPECT_EQ(script->made, 0) << "a medium was made before the first Open";
+  engine->Open("a.wav", 0);
+  engine->Open("b.wav", 0);
+  EXPECT_EQ(Count("Close"), 1);
+  EXPECT_EQ(Count("Open"), 2);
+}
+
+TEST_F(ThreadedEngineTest, TheMediumsOwnErrorCarriesItsTextAndLeavesNothingOpen) {
+  engine->Open("a.wav", 0);
+  try {
+    engine->Open("damaged", 0);
+    FAIL() << "no error";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_STREQ(error.what(), "The file is damaged");
+  }
+  EXPECT_FALSE(engine->IsOpen());
+}
+
+TEST_F(ThreadedEngineTest, AMediumThatNeverGetsReadyFailsWithItsOwnTextBeforeTheDeadline) {
+  const auto called = EngineClock::now();
+  try {
+    engine->Open("never-ready", 0);
+    FAIL() << "no error";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_STREQ(error.what(), "The medium never got ready");
+  }
+  std::lock_guard lock(script->mutex);
+  // Told to give up a margin before the owner's deadline, which falls `open` after the call.
+  EXPECT_GE(script->openUntil - called, Short.open - Short.openMargin);
+  EXPECT_LT(script->openUntil - called, Short.open - Short.openMargin / 2);
+  EXPECT_EQ(script->made, 1) << "the medium failed in time, and its thread was kept";
+}
+
+// A call into a medium that does not answer: what the owner sees, and that the next Open works.
+struct HangCase {
+  const char* name;
+  const char* call;  // the medium's call that hangs
+  std::function<void(IMediaEngine&)> act;
+  bool raises;  // Close and the drawing calls raise nothing
+};
+
+class ThreadedEngineHang : public ThreadedEngineTest,
+                           public ::testing::WithParamInterface<HangCase> {};
+
+TEST_P(ThreadedEngineHang, IsGivenUpAtTheDeadlineAndTheNextOpenStartsAfresh) {
+  const HangCase& hang = GetParam();
+  if (std::string(hang.call) != "Open") engine->Open("a.wav", 0);
+  Hang(hang.call);
+  if (hang.raises) {
+    try {
+      hang.act(*engine);
+      FAIL() << "no error";
+    } catch (const EMCIDeviceError& error) {
+      EXPECT_STREQ(error.what(), EngineTimeoutMessage);
+    }
+  } else {
+    EXPECT_NO_THROW(hang.act(*engine));
+  }
+  EXPECT_FALSE(engine->IsOpen()) << "a medium that did not answer is given up";
+  EXPECT_EQ(engine->Position(), 0);
+
+  Cure();
+  engine->Open("b.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  EXPECT_EQ(script->made, 2) << "the next Open did not start on a fresh medium";
+  script->Release();  // the stuck medium returns now, on its abandoned thread
+  ASSERT_TRUE(RunPostsUntil([&] {
+    std::lock_guard lock(script->mutex);
+    return script->gone == 1;
+  }));
+  EXPECT_TRUE(engine->IsOpen()) << "the given-up medium still reached the owner";
+  EXPECT_EQ(engine->Length(), 5000);
+  engine->Play();
+  EXPECT_EQ(engine->Mode(), TMPModes::mpPlaying);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ThreadedEngineHang,
+    ::testing::Values(HangCase{"Open", "Open", [](IMediaEngine& e) { e.Open("a.wav", 0); }, true},
+                      HangCase{"Play", "Play", [](IMediaEngine& e) { e.Play(); }, true},
+                      HangCase{"Pause", "Pause", [](IMediaEngine& e) { e.Pause(); }, true},
+                      HangCase{"Stop", "Stop", [](IMediaEngine& e) { e.Stop(); }, true},
+                      HangCase{"Seek", "Seek", [](IMediaEngine& e) { e.Seek(100); }, true},
+                      HangCase{"Close", "Close", [](IMediaEngine& e) { e.Close(); }, false},
+                      HangCase{"SetWindow", "SetWindow", [](IMediaEngine& e) { e.SetWindow(3); },
+                               false},
+                      HangCase{"SetRenderRect", "SetRenderRect",
+                               [](IMediaEngine& e) { e.SetRenderRect(0, 0, 1, 1); }, false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(ThreadedEngineTest, AnOpenWhoseCloseDoesNotAnswerOpensOnAFreshMedium) {
+  engine->Open("a.wav", 0);
+  Hang("Close");
+  engine->Open("b.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  EXPECT_EQ(script->made, 2);
+}
+
+// Whatever a medium throws stays on the engine thread: the call raises the engine's error with
+// the failure's text, and the medium is closed.
+struct ThrowCase {
+  const char* name;
+  std::function<void()> raise;
+  std::string text;
+};
+
+class ThreadedEngineThrow : public ThreadedEngineTest,
+                            public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(ThreadedEngineThrow, IsReportedAsTheEnginesFailureAndTheMediumIsClosed) {
+  const ThrowCase& failure = GetParam();
+  engine->Open("a.wav", 0);
+  engine->Play();
+  Throw("Pause", failure.raise);
+  try {
+    engine->Pause();
+    FAIL() << "no error";
+  } catch (const EMCIDeviceError& error) {
+    EXPECT_EQ(error.what(), failure.text);
+  }
+  EXPECT_FALSE(engine->IsOpen());
+  EXPECT_EQ(Count("Close"), 1) << "the broken medium was not closed";
+
+  Cure();
+  engine->Open("a.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  EXPECT_EQ(script->made, 1) << "a medium that closed cleanly is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ThreadedEngineThrow,
+    ::testing::Values(ThrowCase{"BadAlloc", [] { throw std::bad_alloc(); }, "Not enough memory"},
+                      ThrowCase{"SystemError",
+                                [] {
+                                  throw std::system_error(std::make_error_code(std::errc::io_error),
+                                                          "read");
+                                },
+                                std::make_error_code(std::errc::io_error).message()},
+                      ThrowCase{"RuntimeError",
+                                [] { throw std::runtime_error("decoder state lost"); },
+                                "decoder state lost"},
+                      ThrowCase{"NotAnException", [] { throw 42; }, EngineTimeoutMessage}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(ThreadedEngineTest, FailuresOfCloseAndTheDrawingCallsRaiseNothing) {
+  engine->Open("a.wav", 0);
+  Throw("SetWindow", [] { throw std::bad_alloc(); });
+  EXPECT_NO_THROW(engine->SetWindow(4));
+  EXPECT_FALSE(engine->IsOpen());
+
+  engine->Open("a.wav", 0);
+  Throw("Close", [] { throw std::system_error(std::make_error_code(std::errc::io_error)); });
+  EXPECT_NO_THROW(engine->Close());
+  EXPECT_FALSE(engine->IsOpen());
+}
+
+TEST_F(ThreadedEngineTest, AMediumThatCannotEvenCloseIsReplacedAtTheNextOpen) {
+  engine->Open("a.wav", 0);
+  Throw("Stop", [] { throw std::bad_alloc(); });
+  Throw("Close", [] { throw std::bad_alloc(); });
+  script->keepThrowing.insert("Close");
+  EXPECT_THROW(engine->Stop(), EMCIDeviceError);
+  EXPECT_FALSE(engine->IsOpen());
+
+  Cure();
+  engine->Open("a.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  std::lock_guard lock(script->mutex);
+  EXPECT_EQ(script->made, 2);
+  EXPECT_EQ(script->gone, 1) << "the medium that could not close was not destroyed";
+}
+
+TEST_F(ThreadedEngineTest, ANoticeFromTheMediumsOwnThreadReachesTheOwnerThroughItsPosts) {
+  engine->Open("a.wav", 0);
+  engine->Play();
+  PostEndFromAnotherThread();
+  ASSERT_TRUE(RunPostsUntil([&] { return engine->Mode() == TMPModes::mpStopped; }));
+  EXPECT_EQ(engine->Position(), engine->Length()) << "the end reads as position == length";
+}
+
+TEST_F(ThreadedEngineTest, APlayingMediumIsPolledAndItsPositionPosted) {
+  engine->Open("a.wav", 0);
+  engine->Play();
+  ASSERT_TRUE(RunPostsUntil([&] { return engine->Position() >= 300; }));
+  EXPECT_LT(engine->Position(), engine->Length());
+}
+
+TEST_F(ThreadedEngineTest, AFailureBetweenCallsClosesTheMediumAndIsPostedAsNothingOpen) {
+  engine->Open("a.wav", 0);
+  Throw("Poll", [] { throw std::bad_alloc(); });
+  engine->Play();
+  ASSERT_TRUE(RunPostsUntil([&] { return !engine->IsOpen(); }));
+  EXPECT_EQ(Count("Close"), 1);
+  Cure();
+  engine->Open("a.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+}
+
+TEST(ThreadedEngineFactory, AFactoryWithoutAMediumFailsEachOpenAndNothingEscapes) {
+  auto engine = CreateThreadedEngine([](MediumWake) { return std::unique_ptr<IMedium>(); });
+  for (int i = 0; i < 2; ++i) {
+    try {
+      engine->Open("a.wav", 0);
+      FAIL() << "no error";
+    } catch (const EMCIDeviceError& error) {
+      EXPECT_STREQ(error.what(), NoEngineMessage);
+    }
+  }
+  auto throwing =
+      CreateThreadedEngine([](MediumWake) -> std::unique_ptr<IMedium> { throw std::bad_alloc(); });
+  EXPECT_THROW(throwing->Open("a.wav", 0), EMCIDeviceError);
+  EXPECT_FALSE(throwing->IsOpen());
+}
+
+}  // namespace
+}  // namespace brellow::plat
