@@ -44,14 +44,16 @@ class FileSystem {
   // Creates a file that must not exist yet (EEXIST otherwise), open for writing, with these
   // permission bits before the umask.
   virtual int CreateNew(const std::string& path, unsigned permissions, FileHandle& file) = 0;
-  // Opens an existing file for writing and keeps its content until Truncate.
+  // Opens an existing file for reading and writing at its start, keeping its content.
   virtual int OpenForWriting(const std::string& path, FileHandle& file) = 0;
   // Reads at most size bytes; got is 0 only at the end of the file.
   virtual int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Writes at most size bytes; written may be less than size.
   virtual int Write(FileHandle file, const char* data, std::size_t size, std::size_t& written) = 0;
-  // Empties the file and moves its offset to the start.
-  virtual int Truncate(FileHandle file) = 0;
+  // Moves the offset of the next Read or Write to `offset` bytes from the start.
+  virtual int Seek(FileHandle file, std::uint64_t offset) = 0;
+  // Cuts or extends the file to `length` bytes; the offset stays where it was.
+  virtual int Truncate(FileHandle file, std::uint64_t length) = 0;
   // Returns once the file's content is on the disk.
   virtual int Sync(FileHandle file) = 0;
   // Closes the file. The handle is gone afterwards whatever the result: never close it twice.

@@ -110,6 +110,9 @@ std::string ResolvePlaylistLine(const std::string& playlistPath, const std::stri
 }
 
 void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath, PathStyle style) {
+  // A save of this playlist cut short by a crash left its hidden temporary file beside it; the
+  // next save would sweep it, but a playlist that is only ever opened again would keep it.
+  RemoveSaveLeftovers(playlistPath);
   s.SongCount = 0;
   try {
     ReadStart(playlistPath);

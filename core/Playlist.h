@@ -48,7 +48,8 @@ void SyncSongIndexToCurrSong(TPlayerState& s);
 std::string ResolvePlaylistLine(const std::string& playlistPath, const std::string& line,
                                 PathStyle style = HostPathStyle);
 
-// Open Playlist after the dialog: SongCount := 0, then reads the file through the line files,
+// Open Playlist after the dialog: first removes what an interrupted save of the same file left
+// beside it (RemoveSaveLeftovers); SongCount := 0, then reads the file through the line files,
 // keeping each line whose resolved path is an existing file, at most MaxSongs (the rest of the
 // file is not read); SongIndex := 0 at the end. Raises EInOutError (the songs read so far stay,
 // SongIndex is then not reset but brought inside them when any were read).

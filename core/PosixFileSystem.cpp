@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "core/FileSystem.h"
@@ -63,8 +64,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int OpenForWriting(const std::string& path, FileHandle& file) override {
-    // O_NONBLOCK as above; the caller has checked that path names a regular file.
-    return Open(path, O_WRONLY | O_NONBLOCK, 0, file);
+    // O_NONBLOCK as above; the caller has checked that path names a regular file. Read access
+    // too, so that a save in place can keep the bytes it overwrites.
+    return Open(path, O_RDWR | O_NONBLOCK, 0, file);
   }
 
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
@@ -81,11 +83,15 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
-  int Truncate(FileHandle file) override {
-    if (const int err = ErrorOf(Retrying([&] { return ::ftruncate(Descriptor(file), 0); }))) {
-      return err;
-    }
-    return ::lseek(Descriptor(file), 0, SEEK_SET) < 0 ? errno : 0;
+  int Seek(FileHandle file, std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+    return ::lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+  }
+
+  int Truncate(FileHandle file, std::uint64_t length) override {
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+    return ErrorOf(
+        Retrying([&] { return ::ftruncate(Descriptor(file), static_cast<off_t>(length)); }));
   }
 
   int Sync(FileHandle file) override {

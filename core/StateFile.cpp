@@ -53,7 +53,9 @@ void ReadStateFile(const std::string& path, TPlayerState& state) {
 }
 
 void WriteStateFile(const std::string& path, const TPlayerState& state) {
-  WriteStart(path);
+  // Never in place: the state file has a home where it can be replaced whole (ChooseStatePlace),
+  // so a folder that takes no new file refuses the save and the old file stays as it was.
+  WriteStart(path, TInPlace::Refused);
   if (state.ShuffleMode) Writing(ShuffleLine);
   if (state.FullScreenMode) Writing(FullScreenLine);
   // A path with a line end in it would come back as two lines and shift every later one, so such

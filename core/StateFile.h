@@ -14,7 +14,8 @@ inline constexpr const char* StateFileName = "Brellow.dat";
 // MaxSongs playlist lines and does not read the rest. Raises EInOutError. First removes what an
 // interrupted save of the file left beside it.
 void ReadStateFile(const std::string& path, TPlayerState& state);
-// Writes the state (atomically, through the line files). A path that IsStorablePath refuses
+// Writes the state through the line files, always by replacing the file whole, never in place:
+// where the folder takes no new file the save is refused (code 5). A path that IsStorablePath refuses
 // would break the line structure: it is written as no current song, or left out of the
 // playlist. Raises EInOutError; the previous file then stays as it was.
 void WriteStateFile(const std::string& path, const TPlayerState& state);

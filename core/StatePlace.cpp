@@ -9,7 +9,10 @@ TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& us
   const std::string besideExe = exeFolder + StateFileName;
   // Invariant: whichever folder is chosen, the state written at Exit is the one read at the next
   // start. So a file beside the executable that cannot be written must not stay the one read.
-  if (CanWriteFile(besideExe) || CanCreateFileIn(exeFolder)) return {exeFolder, ""};
+  // The state file is only ever replaced whole, never written in place (a failure half-way would
+  // empty it): a folder that takes no new file cannot hold it, even where the file there could
+  // be written.
+  if (CanCreateFileIn(exeFolder)) return {exeFolder, ""};
   if (userFolder.empty()) return {exeFolder, ""};  // nowhere else: Exit reports the refusal
   return {userFolder, FileExists(besideExe) ? besideExe : ""};
 }

@@ -11,9 +11,9 @@ struct TStatePlace {
   std::string SeedPath;  // a file to read instead while Folder holds none yet; empty: none
 };
 
-// Beside the executable (`exeFolder`) when a state file there can be written in place, or when
-// the folder takes a new file. Otherwise `userFolder`, and a file beside the
-// executable, if any, is read until the user folder has one of its own.
+// Beside the executable (`exeFolder`) when that folder takes a new file, so that the state file
+// can be replaced whole there. Otherwise `userFolder`, and a file beside the executable, if any,
+// is read until the user folder has one of its own (and is never written).
 TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder);
 
 // The user's state folder for the program, with a final separator: $XDG_STATE_HOME/brellow/

@@ -215,16 +215,21 @@ bool LineFile::Fill() {
   return got > 0;
 }
 
-void LineFile::FlushOut() {
+int LineFile::WriteAll(const std::string& bytes) {
   std::size_t done = 0;
-  while (done < out_.size()) {
+  while (done < bytes.size()) {
     std::size_t written = 0;
-    if (const int err = fs_->Write(file_.Get(), out_.data() + done, out_.size() - done, written)) {
-      Fail(err);
+    if (const int err = fs_->Write(file_.Get(), bytes.data() + done, bytes.size() - done, written)) {
+      return err;
     }
-    if (written == 0) Fail(ENOSPC);  // a write that takes nothing would loop for ever
+    if (written == 0) return ENOSPC;  // a write that takes nothing would loop for ever
     done += written;
   }
+  return 0;
+}
+
+void LineFile::FlushOut() {
+  if (const int err = WriteAll(out_)) Fail(err);
   out_.clear();
 }
 
@@ -246,7 +251,7 @@ void LineFile::SweepLeftovers(const std::string& folder, const std::string& base
 }
 
 // The folder takes no new file, but the target may be written: write it in place. It is opened
-// now, so a refusal still changes nothing, and emptied only in MyClose.
+// now, so a refusal still changes nothing, and touched only in MyClose.
 void LineFile::StartInPlace(const std::string& target) {
   FileHandle file = NoFile;
   if (const int err = fs_->OpenForWriting(target, file)) RaiseInOutError(err);
@@ -254,6 +259,46 @@ void LineFile::StartInPlace(const std::string& target) {
   file_ = UniqueFile(*fs_, file);
   target_ = target;
   inPlace_ = true;
+}
+
+// Writes the whole new content over the old from the start and cuts the file to its length
+// last. Until the cut, the file is at least as long as before and holds the new bytes followed by
+// the old ones beyond them; the old bytes that the new ones cover are kept here and put back on
+// any failure before the cut. After the cut the file holds exactly the new content, so a failure
+// then still reports the error, with nothing left to put back.
+void LineFile::CloseInPlace() {
+  const std::string& fresh = out_;
+  // The old bytes the new ones will cover. Fewer than the new ones means the old file ended
+  // there, and that is its length to go back to.
+  std::string old(fresh.size(), '\0');
+  std::size_t have = 0;
+  if (const int err = fs_->Seek(file_.Get(), 0)) Fail(err);
+  while (have < old.size()) {
+    std::size_t got = 0;
+    if (const int err = fs_->Read(file_.Get(), old.data() + have, old.size() - have, got)) {
+      Fail(err);
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  old.resize(have);
+  const bool oldWasShorter = old.size() < fresh.size();
+
+  // Best effort: the error that brought us here is the one reported, whatever this meets.
+  auto putBack = [&](int err) {
+    if (fs_->Seek(file_.Get(), 0) == 0 && WriteAll(old) == 0) {
+      if (oldWasShorter) (void)fs_->Truncate(file_.Get(), old.size());
+      (void)fs_->Sync(file_.Get());
+    }
+    Fail(err);
+  };
+  if (const int err = fs_->Seek(file_.Get(), 0)) putBack(err);
+  if (const int err = WriteAll(fresh)) putBack(err);
+  if (const int err = fs_->Sync(file_.Get())) putBack(err);
+  if (const int err = fs_->Truncate(file_.Get(), fresh.size())) putBack(err);
+  if (const int err = fs_->Sync(file_.Get())) Fail(err);
+  if (const int err = file_.Close()) Fail(err);
+  Release();
 }
 
 void LineFile::RemoveSaveLeftovers(const std::string& FileName) {
@@ -285,7 +330,7 @@ void LineFile::ReadStart(const std::string& FileName) {
   in_.resize(ChunkSize);
 }
 
-void LineFile::WriteStart(const std::string& FileName) {
+void LineFile::WriteStart(const std::string& FileName, TInPlace inPlace) {
   Release();
   CheckName(FileName);
   bool exists = false;
@@ -309,7 +354,9 @@ void LineFile::WriteStart(const std::string& FileName) {
     temp = TemporaryName(folder, base);
     const int err = fs_->CreateNew(temp, NewFilePermissions, file);
     if (err == 0) break;
-    if (exists && (err == EACCES || err == EPERM)) return StartInPlace(target);
+    if (exists && (err == EACCES || err == EPERM) && inPlace == TInPlace::Allowed) {
+      return StartInPlace(target);
+    }
     if (err != EEXIST || attempt >= 100) RaiseInOutError(err);
   }
   mode_ = Mode::Output;
@@ -390,16 +437,10 @@ void LineFile::MyClose() {
     return;
   }
 
-  if (inPlace_) {
-    if (const int err = fs_->Truncate(file_.Get())) Fail(err);
-  }
+  if (inPlace_) return CloseInPlace();
   FlushOut();
   if (const int err = fs_->Sync(file_.Get())) Fail(err);
   if (const int err = file_.Close()) Fail(err);
-  if (inPlace_) {
-    Release();
-    return;
-  }
   if (const int err = fs_->Rename(tempName_, target_)) Fail(err);
   tempName_.clear();
 
@@ -421,8 +462,8 @@ void ReadStart(const std::string& FileName) {
   SharedLineFile().ReadStart(FileName);
 }
 
-void WriteStart(const std::string& FileName) {
-  SharedLineFile().WriteStart(FileName);
+void WriteStart(const std::string& FileName, TInPlace inPlace) {
+  SharedLineFile().WriteStart(FileName, inPlace);
 }
 
 bool Reading(std::string& Line) {

@@ -10,9 +10,13 @@
 // syncs and renames it over the target, so a failure at any point leaves the previous file
 // byte-identical. Every save first removes such temporary files of ours that a crash or a failed
 // clean-up left beside the same target, so none outlives the next save.
-// Where the folder refuses a new file but the target itself is writable, the save writes the
-// target in place at MyClose (empty, write, sync): the only way to save there at all, without
-// the old-or-new promise.
+// Where the folder refuses a new file but the target itself is writable, a save that allows it
+// (a playlist: the user chose that file and it has no other home) writes the target in place at
+// MyClose: the new bytes over the old ones from the start, synced, and only then the file cut to
+// their length. The bytes it overwrites are kept in memory meanwhile and written back on any
+// failure, so at no moment does the file hold fewer bytes than its old content or its new one,
+// and a failed save leaves the old content. A save that does not allow it (the state file, which
+// has a second home) is refused there with code 5 and leaves the file untouched.
 // Links: a symbolic link is followed, also when it dangles, and stays a link; the file it names
 // gets the content. A hard-linked target is replaced by a new file under its own name, so its
 // other names keep the old content (writing in place keeps hard links together).
@@ -23,6 +27,9 @@
 #include "core/FileSystem.h"
 
 namespace brellow {
+
+// Whether a save may write its target in place where the folder takes no new file.
+enum class TInPlace { Allowed, Refused };
 
 class EInOutError : public std::runtime_error {
  public:
@@ -69,7 +76,7 @@ class LineFile {
   // Starts a save of FileName (see the top of this header); FileName itself is untouched until
   // MyClose. A folder, FIFO or device of that name raises code 5 and changes nothing, as does a
   // file the user may not write. Replacing an existing file keeps its permission bits.
-  void WriteStart(const std::string& FileName);
+  void WriteStart(const std::string& FileName, TInPlace inPlace = TInPlace::Allowed);
   // False at the end of the file, leaving Line as it was; otherwise the next line without its
   // end, cut at MaxLineLength.
   bool Reading(std::string& Line);
@@ -94,6 +101,8 @@ class LineFile {
   void FlushOut();
   void SweepLeftovers(const std::string& folder, const std::string& base);
   void StartInPlace(const std::string& target);
+  void CloseInPlace();
+  int WriteAll(const std::string& bytes);  // an errno, never throws
 
   FileSystem* fs_;
   Mode mode_ = Mode::Closed;
@@ -117,7 +126,7 @@ LineFile& SharedLineFile();
 
 // The five operations on the shared file.
 void ReadStart(const std::string& FileName);
-void WriteStart(const std::string& FileName);
+void WriteStart(const std::string& FileName, TInPlace inPlace = TInPlace::Allowed);
 bool Reading(std::string& Line);
 void Writing(const std::string& Line);
 void MyClose();

@@ -170,6 +170,17 @@ TEST_F(PlaylistFileTest, LfLineEndsAndNoFinalLineEnd) {
   EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/song1.mp3"), dir.Path("lists/sub/song2.mp3")}));
 }
 
+// A save of the playlist killed half-way left its hidden temporary file; opening the playlist
+// removes it (and only ours: another playlist's stays for its own next save).
+TEST_F(PlaylistFileTest, OpeningSweepsWhatAnInterruptedSaveOfThatPlaylistLeft) {
+  dir.Write("lists/.party.m3u.k3y9x0ab.tmp", "half a save");
+  dir.Write("lists/.other.m3u.k3y9x0ab.tmp", "another playlist's");
+  const TPlayerState s = Open({"song1.mp3"});
+  EXPECT_EQ(s.SongCount, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("lists/.party.m3u.k3y9x0ab.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("lists/.other.m3u.k3y9x0ab.tmp")));
+}
+
 TEST_F(PlaylistFileTest, APlaylistThatCannotBeOpened) {
   ASSERT_EQ(::mkdir(dir.Path("folder.m3u").c_str(), 0755), 0);
   struct Case {

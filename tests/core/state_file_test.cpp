@@ -207,6 +207,26 @@ TEST_F(StateFileTest, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{StateFileName});
 }
 
+// The state file has a second home (the user's state folder), so where its folder takes no new
+// file it is never written in place: the save is refused before the file is opened.
+TEST_F(StateFileTest, AFolderThatTakesNoNewFileRefusesTheSaveAndTheFileKeepsItsBytes) {
+  WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3", "/b.mp3"}));
+  const std::string previous = ReadBytes(path);
+  int opened = 0;
+  fs.FailAlways(FsCall::CreateNew, EACCES);
+  fs.Fail(FsCall::OpenForWriting, [&] { return ++opened, 0; });
+  try {
+    WriteStateFile(path, MakeState(false, false, "", {}));
+    ADD_FAILURE() << "the save went through";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code, 5);
+  }
+  fs.Heal();
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ReadBytes(path), previous);
+  EXPECT_TRUE(LineFileClosed());
+}
+
 TEST_F(StateFileTest, BinaryGarbageIsReadWithoutHarm) {
   std::mt19937 random(7);  // fixed seed: the same files on every run
   for (int round = 0; round < 50; ++round) {

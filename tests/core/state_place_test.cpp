@@ -36,8 +36,8 @@ TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
       {"writable folder, writable file", true, 0666, 0777, false, false},
       // The file is replaced by a new one, which the folder allows.
       {"writable folder, read-only file", true, 0444, 0777, false, false},
-      // Written in place, although the folder takes no new file.
-      {"read-only folder, writable file", true, 0666, 0555, false, false},
+      // Never written in place: the file there is read until the user folder has one.
+      {"read-only folder, writable file", true, 0666, 0555, true, true},
       {"read-only folder, no file", false, 0, 0555, true, false},
       {"read-only folder, read-only file", true, 0444, 0555, true, true},
   };

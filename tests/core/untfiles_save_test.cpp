@@ -256,32 +256,70 @@ TEST_F(InPlaceSaveTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
   }
 }
 
-TEST_F(InPlaceSaveTest, FailuresOfAnInPlaceSave) {
+// Each host call of an in-place save fails in turn, with ENOSPC and with EIO: the file then
+// holds its old bytes or its new ones, never a mix and never fewer, and a save that reports no
+// error holds the new ones. While the save runs, the file never holds fewer bytes than the
+// shorter of the two, so a crash at any call leaves no emptier file either.
+TEST_F(InPlaceSaveTest, AFailureAtAnyCallLeavesTheOldOrTheNewBytes) {
   struct Case {
     const char* name;
-    FsCall call;
-    int err;
-    int code;
-    bool keepsOldFile;  // a failure once the file is emptied loses what did not reach it
+    std::string old;
+    std::vector<std::string> fresh;
   };
+  std::vector<std::string> longer;
+  for (int i = 0; i < 3000; ++i) longer.push_back("/music/" + std::to_string(i) + ".mp3");
   const Case cases[] = {
-      {"open", FsCall::OpenForWriting, EACCES, 5, true},
-      {"empty", FsCall::Truncate, EIO, EIO, true},
-      {"write", FsCall::Write, ENOSPC, 101, false},
-      {"sync", FsCall::Sync, EIO, EIO, false},
-      {"close", FsCall::Close, EIO, EIO, false},
+      {"shorter", "/music/old-one.mp3\r\n/music/old-two.mp3\r\n", {"/music/new.mp3"}},
+      {"longer", "/music/old.mp3\r\n", longer},
+      {"empty", "/music/old.mp3\r\n", {}},
   };
+  const FsCall counted[] = {FsCall::OpenForWriting, FsCall::Read,  FsCall::Write,
+                            FsCall::Seek,           FsCall::Truncate, FsCall::Sync,
+                            FsCall::Close,          FsCall::Remove,   FsCall::ListFolder};
+  const std::string target = dir.Path("list.m3u");
   for (const Case& c : cases) {
-    const std::string target = dir.Write("Brellow.dat", "old\r\n");
-    fs.FailAlways(FsCall::CreateNew, EACCES);
-    fs.FailAlways(c.call, c.err);
-    EXPECT_EQ(CodeOf([&] { WriteLines(target, {"new"}); }), c.code) << c.name;
-    fs.Heal();
-    EXPECT_TRUE(testing::LineFileClosed()) << c.name;
-    if (c.keepsOldFile) {
-      EXPECT_EQ(ReadBytes(target), "old\r\n") << c.name;
+    SCOPED_TRACE(c.name);
+    std::string freshBytes;
+    for (const std::string& line : c.fresh) freshBytes += line + "\r\n";
+    const std::size_t floor = std::min(c.old.size(), freshBytes.size());
+
+    // failAt 0 counts the calls of a save that goes through; k > 0 fails the k-th with err.
+    auto save = [&](int failAt, int err, int& calls, std::size_t& least) {
+      dir.Write("list.m3u", c.old);
+      calls = 0;
+      least = c.old.size();
+      fs.FailAlways(FsCall::CreateNew, EACCES);
+      for (const FsCall call : counted) {
+        fs.Fail(call, [&, failAt, err] {
+          least = std::min<std::size_t>(least, std::filesystem::file_size(target));
+          return ++calls == failAt ? err : 0;
+        });
+      }
+      const int code = CodeOf([&] { WriteLines(target, c.fresh); });
+      fs.Heal();
+      least = std::min<std::size_t>(least, std::filesystem::file_size(target));
+      return code;
+    };
+    int total = 0;
+    std::size_t least = 0;
+    ASSERT_EQ(save(0, 0, total, least), 0);
+    ASSERT_EQ(ReadBytes(target), freshBytes);
+    EXPECT_GE(least, floor);
+    ASSERT_GT(total, 4);
+    for (int k = 1; k <= total; ++k) {
+      for (const int err : {ENOSPC, EIO}) {
+        int calls = 0;
+        const int code = save(k, err, calls, least);
+        const std::string bytes = ReadBytes(target);
+        EXPECT_TRUE(bytes == c.old || bytes == freshBytes) << "call " << k << ", errno " << err;
+        if (code == 0) {
+          EXPECT_EQ(bytes, freshBytes) << "call " << k << ", errno " << err;
+        }
+        EXPECT_GE(least, floor) << "call " << k << ", errno " << err;
+        EXPECT_TRUE(testing::LineFileClosed()) << "call " << k;
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"}) << "call " << k;
+      }
     }
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << c.name;
   }
 }
 

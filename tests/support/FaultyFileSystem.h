@@ -19,6 +19,7 @@ enum class FsCall {
   OpenForWriting,
   Read,
   Write,
+  Seek,
   Truncate,
   Sync,
   Close,
@@ -59,9 +60,13 @@ class FaultyFileSystem : public FileSystem {
     if (const int err = Injected(FsCall::Write)) return err;
     return host_.Write(file, data, size, written);
   }
-  int Truncate(FileHandle file) override {
+  int Seek(FileHandle file, std::uint64_t offset) override {
+    if (const int err = Injected(FsCall::Seek)) return err;
+    return host_.Seek(file, offset);
+  }
+  int Truncate(FileHandle file, std::uint64_t length) override {
     if (const int err = Injected(FsCall::Truncate)) return err;
-    return host_.Truncate(file);
+    return host_.Truncate(file, length);
   }
   int Sync(FileHandle file) override {
     if (const int err = Injected(FsCall::Sync)) return err;
