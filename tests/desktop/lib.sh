@@ -90,6 +90,9 @@ desk_cleanup() {
     cp "$DESK_TMP"/*.err "$DESK_TMP"/*.out "$DESK_TMP"/*.log "$DESK_ART"/ 2>/dev/null
     [ "$rc" -eq 0 ] && rc=1
   fi
+  # File systems a test mounted inside its folder (DESK_MOUNTS), before the folder goes.
+  local m
+  for m in ${DESK_MOUNTS:-}; do umount "$m" 2>/dev/null; done
   rm -rf "$DESK_TMP"
   log "done: $DESK_FAILS failed check(s); artifacts in $DESK_ART"
   exit "$rc"
@@ -608,9 +611,10 @@ menu_exit()     { open_menu && menu_keys x; }
 menu_full()     { open_menu && menu_keys f; }
 
 # wait_dialog SECONDS: waits for a window that is neither the splash nor a small one (a file
-# dialog or a message box) and leaves its "id x y w h" in DIALOG.
+# dialog or a message box; the box of a short text such as "Disk full." is 125 pixels wide) and
+# leaves its "id x y w h" in DIALOG.
 dialog_window() {
-  top_windows | awk '!($4==400 && $5==300) && $4>=150 && $5>=80 && !($4>=1000 && $5>=700)' | head -1
+  top_windows | awk '!($4==400 && $5==300) && $4>=100 && $5>=80 && !($4>=1000 && $5>=700)' | head -1
 }
 wait_dialog() {
   wait_until "$1" desk_has_dialog || { DIALOG=""; return 1; }

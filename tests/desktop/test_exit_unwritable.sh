@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Exit in a folder the user may not write, for real: the program runs as an unprivileged user
-# (nobody) from a folder owned by root. A state file there that the user may write is written in
-# place; where the folder can hold no state file of the user's, Exit shows "File access denied.",
+# (nobody) from a folder owned by root. A state file there that the user may write is read, but
+# never written in place: the state goes to the user's state folder, and a write that fails
+# there at Exit (its disk full) leaves both files as they were. Where the folder can hold no state file of the user's, Exit shows "File access denied.",
 # the run goes on with its icons, and Exit can be chosen again.
 source "$(dirname "$0")/lib.sh" "$@"
 start_world
@@ -31,15 +32,52 @@ start_nobody() {
 only_in_app() { [ "$(ls -A "$DESK_APP" | sort | tr '\n' ' ')" = "$* " ]; }
 crlf() { printf '%s\r\n' "$@"; }
 
-# 1. A state file the user may write, in the folder the user may not write: written in place.
-crlf "$DESK_MEDIA/gone.wav" >"$DESK_APP/Brellow.dat"
+# 1. A state file the user may write, in the folder the user may not write: read at start, never
+# written. Exit saves to the user's state folder. Where that folder's disk is full, Exit shows
+# "Disk full." and both files keep their bytes; once there is room, Exit saves there.
+crlf "$DESK_MEDIA/gone.wav" "$DESK_MEDIA/gone.wav" "$DESK_MEDIA/also-gone.wav" >"$DESK_APP/Brellow.dat"
 chmod 666 "$DESK_APP/Brellow.dat"
+cp "$DESK_APP/Brellow.dat" "$DESK_TMP/before.dat"
+USER_FOLDER=$NOBODY_HOME/state/brellow
+USER_STATE=$USER_FOLDER/Brellow.dat
+mkdir -p "$USER_FOLDER"
+chown -R $NOBODY:$NOBODY "$NOBODY_HOME/state"
+# A small file system of the user's own, filled up: every write to it fails with ENOSPC.
+if mount -t tmpfs -o size=64k,mode=755,uid=$NOBODY,gid=$NOBODY brellow-full "$USER_FOLDER" 2>/dev/null; then
+  DESK_MOUNTS=$USER_FOLDER
+  dd if=/dev/zero of="$USER_FOLDER/fill" bs=4k 2>/dev/null
+  start_nobody HOME="$NOBODY_HOME" XDG_STATE_HOME="$NOBODY_HOME/state"
+  menu_shuffle || fatal "the menu does not open"
+  menu_exit || fatal "the menu does not open"
+  check "the failed write shows a message box" wait_dialog 8
+  if [ -n "$DIALOG" ]; then
+    check "it is captioned Quenloft" test "$(xdotool getwindowname "${DIALOG%% *}")" = Quenloft
+    shot disk-full >/dev/null  # the box's text, "Disk full.", is in the picture only
+    xdotool windowfocus "${DIALOG%% *}" 2>/dev/null
+    xdotool key Return
+    check "OK closes it" wait_until 5 window_gone "${DIALOG%% *}"
+  fi
+  check "the program runs on" brellow_running
+  check "the state file beside the program keeps its bytes" cmp -s "$DESK_TMP/before.dat" "$DESK_APP/Brellow.dat"
+  check "nothing was left in the program's folder" only_in_app Brellow Brellow.dat
+  check "nothing was left in the user's state folder" test "$(ls -A "$USER_FOLDER")" = fill
+  kill -TERM "$DESK_PID"
+  wait_exit 10
+  umount "$USER_FOLDER"
+  DESK_MOUNTS=
+else
+  log "skip: no tmpfs can be mounted here, so no full disk for the failing Exit"
+fi
+
 start_nobody HOME="$NOBODY_HOME" XDG_STATE_HOME="$NOBODY_HOME/state"
 menu_shuffle || fatal "the menu does not open"
 menu_exit || fatal "the menu does not open"
 check "Exit ends the run" wait_exit 10
 check "the exit code is 0" test "${DESK_RC:-none}" = 0
-check "the state file took the change in place" state_is "Shuffle Mode" "$DESK_MEDIA/gone.wav"
+crlf "Shuffle Mode" "$DESK_MEDIA/gone.wav" "$DESK_MEDIA/gone.wav" "$DESK_MEDIA/also-gone.wav" \
+  >"$DESK_TMP/user-state.want"
+check "the state went to the user's state folder" cmp -s "$DESK_TMP/user-state.want" "$USER_STATE"
+check "the state file beside the program still keeps its bytes" cmp -s "$DESK_TMP/before.dat" "$DESK_APP/Brellow.dat"
 check "it is still root's, with its mode" test "$(stat -c '%U %a' "$DESK_APP/Brellow.dat")" = "root 666"
 check "nothing else was left in the folder" only_in_app Brellow Brellow.dat
 
