@@ -160,7 +160,9 @@ class Win32FileSystem final : public FileSystem {
   }
 
   int OpenForWriting(const std::string& path, FileHandle& file) override {
-    return Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, file);
+    // Read access too, so that a save in place can keep the bytes it overwrites.
+    return Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL, file);
   }
 
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
@@ -185,10 +187,25 @@ class Win32FileSystem final : public FileSystem {
     return 0;
   }
 
-  int Truncate(FileHandle file) override {
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN)) return LastError();
-    return ErrorOf(::SetEndOfFile(Handle(file)));
+  int Seek(FileHandle file, std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return EINVAL;
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return ErrorOf(::SetFilePointerEx(Handle(file), to, nullptr, FILE_BEGIN));
+  }
+
+  int Truncate(FileHandle file, std::uint64_t length) override {
+    if (length > static_cast<std::uint64_t>(INT64_MAX)) return EINVAL;
+    // The end of a file is set at its pointer: move there, set it, and come back.
+    LARGE_INTEGER none{};
+    LARGE_INTEGER was{};
+    if (!::SetFilePointerEx(Handle(file), none, &was, FILE_CURRENT)) return LastError();
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(Handle(file), end, nullptr, FILE_BEGIN)) return LastError();
+    const int err = ErrorOf(::SetEndOfFile(Handle(file)));
+    if (!::SetFilePointerEx(Handle(file), was, nullptr, FILE_BEGIN) && err == 0) return LastError();
+    return err;
   }
 
   int Sync(FileHandle file) override { return ErrorOf(::FlushFileBuffers(Handle(file))); }
