@@ -14,22 +14,9 @@
 
 namespace brellow {
 
-namespace {
-
-TStatePlace StatePlaceOfThisRun() {
-  const std::string userFolder =
-      UserStateFolder(EnvironmentValue("XDG_STATE_HOME"), EnvironmentValue("HOME"));
-  TStatePlace place = ChooseStatePlace(ExecutableFolder(), userFolder);
-  // Made now, so that the first Exit can write there.
-  if (place.Folder == userFolder) MakeFolders(userFolder);
-  return place;
-}
-
-}  // namespace
-
 TfrmMain* frmMain = nullptr;
-std::function<std::string()> AppDirSource = [] { return StatePlaceOfThisRun().Folder; };
-std::function<std::string()> StateSeedSource = [] { return StatePlaceOfThisRun().SeedPath; };
+std::function<std::string()> AppDirSource = [] { return HostStatePlace().Folder; };
+std::function<std::string()> StateSeedSource = [] { return HostStatePlace().SeedPath; };
 bool Dragging = false;
 int DragX = 0;
 int DragY = 0;

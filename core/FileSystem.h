@@ -75,11 +75,17 @@ class FileSystem {
   virtual int ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
   // Makes the folder's entries (a rename into it) durable.
   virtual int SyncFolder(const std::string& folder) = 0;
+  // Creates one folder whose parent exists; EEXIST when the name is taken.
+  virtual int MakeFolder(const std::string& path) = 0;
 
   // The user whose rights the calls above run with.
   virtual unsigned CurrentUser() = 0;
   // The running executable's full path; empty when the host cannot tell.
   virtual std::string ExecutablePath() = 0;
+  // The user's own folder for the program's state, for when the executable's folder cannot hold
+  // it (installed where the user may not write), with a final separator; empty when the host
+  // knows none. It may not exist yet.
+  virtual std::string UserStateFolder() = 0;
 };
 
 // The host's file system; lives for the whole run.

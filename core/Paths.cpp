@@ -1,8 +1,6 @@
 #include "core/Paths.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "core/FileSystem.h"
 
@@ -94,7 +92,7 @@ std::string ExecutablePath() {
 }
 
 std::string ExecutableFolder() {
-  return ExtractFilePath(ExecutablePath(), PathStyle::Posix);
+  return ExtractFilePath(ExecutablePath());
 }
 
 bool CanWriteFile(const std::string& path) {
@@ -112,14 +110,21 @@ bool CanCreateFileIn(const std::string& folder) {
 
 bool MakeFolders(const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return false;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return std::filesystem::is_directory(folder, error);
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
+  // Without its final separators, except where one is all a root has ("/", "C:\\").
+  std::string path = folder;
+  while (path.size() > 1 && IsPathSeparator(path.back()) &&
+         !IsPathSeparator(path[path.size() - 2])) {
+    path.pop_back();
+  }
+  FileInfo info;
+  if (HostFileSystem().PathInfo(path, true, info) == 0) return info.kind == FileKind::Folder;
+  // The parent first; each call is one separator shorter, so this ends at a root or a relative
+  // first part.
+  const std::string parent = ExtractFilePath(path);
+  if (!parent.empty() && parent.size() < path.size() && !MakeFolders(parent)) return false;
+  const int err = HostFileSystem().MakeFolder(path);
+  if (err != 0 && err != EEXIST) return false;
+  return HostFileSystem().PathInfo(path, true, info) == 0 && info.kind == FileKind::Folder;
 }
 
 }  // namespace brellow

@@ -62,7 +62,5 @@ bool CanWriteFile(const std::string& path);
 bool CanCreateFileIn(const std::string& folder);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& folder);
-// The value of an environment variable; empty when it is unset.
-std::string EnvironmentValue(const char* name);
 
 }  // namespace brellow

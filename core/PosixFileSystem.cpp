@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/FileSystem.h"
+#include "core/StatePlace.h"
 
 namespace brellow {
 
@@ -172,11 +173,25 @@ class PosixFileSystem final : public FileSystem {
     return owned.Close();
   }
 
+  int MakeFolder(const std::string& path) override {
+    return ErrorOf(::mkdir(path.c_str(), 0777));  // the umask decides, as for any new folder
+  }
+
   unsigned CurrentUser() override { return static_cast<unsigned>(::geteuid()); }
 
   std::string ExecutablePath() override {
     std::string path;
     return ReadLink("/proc/self/exe", path) == 0 ? path : std::string();
+  }
+
+  std::string UserStateFolder() override {
+    return XdgStateFolder(EnvironmentText("XDG_STATE_HOME"), EnvironmentText("HOME"));
+  }
+
+ private:
+  static std::string EnvironmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
   }
 };
 

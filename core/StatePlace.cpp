@@ -1,5 +1,6 @@
 #include "core/StatePlace.h"
 
+#include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "core/StateFile.h"
 
@@ -17,7 +18,14 @@ TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& us
   return {userFolder, FileExists(besideExe) ? besideExe : ""};
 }
 
-std::string UserStateFolder(const std::string& xdgStateHome, const std::string& home) {
+TStatePlace HostStatePlace() {
+  const std::string userFolder = HostFileSystem().UserStateFolder();
+  TStatePlace place = ChooseStatePlace(ExecutableFolder(), userFolder);
+  if (!userFolder.empty() && place.Folder == userFolder) MakeFolders(userFolder);
+  return place;
+}
+
+std::string XdgStateFolder(const std::string& xdgStateHome, const std::string& home) {
   // The base directory rules: a relative value is invalid and is ignored.
   if (!xdgStateHome.empty() && xdgStateHome.front() == '/')
     return xdgStateHome + (xdgStateHome.back() == '/' ? "" : "/") + "brellow/";

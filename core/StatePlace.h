@@ -16,8 +16,13 @@ struct TStatePlace {
 // is read until the user folder has one of its own (and is never written).
 TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder);
 
-// The user's state folder for the program, with a final separator: $XDG_STATE_HOME/brellow/
+// The place of this run: ChooseStatePlace between the executable's folder and the host's user
+// state folder (FileSystem::UserStateFolder), which is created when it is the one chosen so that
+// the first Exit can write there.
+TStatePlace HostStatePlace();
+
+// The XDG user state folder for the program, with a final separator: $XDG_STATE_HOME/brellow/
 // when that is an absolute path, else $HOME/.local/state/brellow/. Empty when neither is known.
-std::string UserStateFolder(const std::string& xdgStateHome, const std::string& home);
+std::string XdgStateFolder(const std::string& xdgStateHome, const std::string& home);
 
 }  // namespace brellow

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/Paths.h"
+#include "core/TextCodec.h"
 
 namespace brellow {
 
@@ -111,9 +112,8 @@ std::string TemporaryName(const std::string& folder, const std::string& base) {
   return folder + TempPrefix(base) + tag + std::string(TempSuffix);
 }
 
-// True only for a name TemporaryName could have given for this base.
-bool IsOurTemporaryName(const std::string& name, const std::string& base) {
-  const std::string prefix = TempPrefix(base);
+// True only for the prefix followed by exactly the tag and the suffix of a temporary name.
+bool HasTemporaryShape(const std::string& name, const std::string& prefix) {
   if (name.size() != prefix.size() + TempTagLength + TempSuffix.size()) return false;
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
   if (name.compare(name.size() - TempSuffix.size(), TempSuffix.size(), TempSuffix) != 0) {
@@ -121,6 +121,19 @@ bool IsOurTemporaryName(const std::string& name, const std::string& base) {
   }
   const std::string_view tag = std::string_view(name).substr(prefix.size(), TempTagLength);
   return tag.find_first_not_of(TempTagLetters) == std::string_view::npos;
+}
+
+// True only for a name TemporaryName could have given for this base.
+bool IsOurTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = TempPrefix(base);
+  if (HasTemporaryShape(name, prefix)) return true;
+  // Windows stores names in UTF-16 and lists them back as UTF-8, so a base in Windows-1252
+  // bytes comes back in the UTF-8 spelling of the same characters.
+  if constexpr (HostPathStyle == PathStyle::Windows) {
+    const std::string listed = EncodeUtf8(DecodeLocalText(prefix));
+    return listed != prefix && HasTemporaryShape(name, listed);
+  }
+  return false;
 }
 
 // The name a save really writes: links are followed, also to a file that does not exist yet, so
@@ -137,9 +150,7 @@ std::string ResolveTarget(FileSystem& fs, const std::string& name, bool& exists,
     std::string link;
     if (const int linkErr = fs.ReadLink(current, link)) RaiseInOutError(linkErr);
     // A relative link is read from the link's own folder.
-    current = !link.empty() && link.front() == '/'
-                  ? link
-                  : ExtractFilePath(current, PathStyle::Posix) + link;
+    current = HasDrivePart(link) ? link : ExtractFilePath(current) + link;
   }
 }
 
@@ -307,8 +318,8 @@ void LineFile::RemoveSaveLeftovers(const std::string& FileName) {
     bool exists = false;
     FileInfo info;
     const std::string target = ResolveTarget(*fs_, FileName, exists, info);
-    SweepLeftovers(ExtractFilePath(target, PathStyle::Posix),
-                   ExtractFileName(target, PathStyle::Posix));
+    SweepLeftovers(ExtractFilePath(target),
+                   ExtractFileName(target));
   } catch (const EInOutError&) {
     // A name that cannot be saved to has had no temporary file of ours beside it.
   }
@@ -344,8 +355,8 @@ void LineFile::WriteStart(const std::string& FileName, TInPlace inPlace) {
     if (const int err = fs_->MayWrite(target)) RaiseInOutError(err);
   }
 
-  const std::string folder = ExtractFilePath(target, PathStyle::Posix);
-  const std::string base = ExtractFileName(target, PathStyle::Posix);
+  const std::string folder = ExtractFilePath(target);
+  const std::string base = ExtractFileName(target);
   SweepLeftovers(folder, base);
 
   std::string temp;
@@ -446,7 +457,7 @@ void LineFile::MyClose() {
 
   // Make the rename itself durable. The new file is in place by now, so a folder that cannot be
   // synced is no reason to report the save as failed.
-  const std::string folder = ExtractFilePath(target_, PathStyle::Posix);
+  const std::string folder = ExtractFilePath(target_);
   (void)fs_->SyncFolder(folder.empty() ? "." : folder);
   Release();
 }

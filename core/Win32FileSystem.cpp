@@ -345,6 +345,10 @@ class Win32FileSystem final : public FileSystem {
     return 0;
   }
 
+  int MakeFolder(const std::string& path) override {
+    return ErrorOf(::CreateDirectoryW(Wide(path).c_str(), nullptr));
+  }
+
   unsigned CurrentUser() override {
     // Owners are not compared on Windows: every file reports 0, the same as this.
     return 0;
@@ -360,6 +364,29 @@ class Win32FileSystem final : public FileSystem {
       if (buffer.size() >= 32768) return {};  // longer than any Windows path
       buffer.resize(buffer.size() * 2);
     }
+  }
+
+  std::string UserStateFolder() override {
+    // The per-user, per-machine folder programs keep their state in (%LOCALAPPDATA%), the
+    // counterpart of the XDG state folder. Only a full path counts, as there.
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(),
+                                                static_cast<DWORD>(value.size()));
+      if (n == 0) return {};
+      if (n < value.size()) {
+        value.resize(n);
+        break;
+      }
+      value.resize(n);
+    }
+    const bool full = (value.size() >= 3 && IsDriveLetter(value[0]) && value[1] == L':' &&
+                       value[2] == L'\\') ||
+                      StartsWith(value, L"\\\\");
+    if (!full) return {};
+    if (value.back() != L'\\') value += L'\\';
+    value += L"Brellow\\";
+    return Narrow(value.data(), value.size());
   }
 
  private:

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fails when an include crosses a layer the wrong way:
-#   core/      standard C++ and its own headers only (the operating system only in the file that
-#              implements the file-system seam);
-#   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer;
-#   app/       no Qt, no GStreamer and no backend, except the entry point, which picks the backend;
-#              the video window does not include the main window.
+#   core/      standard C++ and its own headers only (the operating system only in the files that
+#              implement the file-system seam, one per host);
+#   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer, no Win32, no
+#              other operating-system header;
+#   app/       the same, and no backend, except the entry point, which picks the backend; the video
+#              window does not include the main window.
+# So <windows.h> appears only in platform/win32/, core/Win32FileSystem.cpp and app/Brellow.cpp.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
@@ -12,6 +14,8 @@ cd "$root" || exit 2
 # Files of core/ that may include operating-system headers: the host's side of the file-system
 # seam.
 os_seam=(core/PosixFileSystem.cpp core/Win32FileSystem.cpp)
+# The program's entry point: it picks the backend, so it may include one and the host's headers.
+entry_point=app/Brellow.cpp
 
 failures=0
 fail() {
@@ -43,11 +47,13 @@ done
 
 check_no_toolkit() {  # file, what it may not reach
   local file=$1 kind name
-  # shellcheck disable=SC2034  # kind is read but only the name matters here
   while read -r kind name; do
     case $name in
-      Q* | Qt*/* | gst/* | glib* | gio/* | platform/qt/* | platform/gstreamer/*)
+      Q* | Qt*/* | gst/* | glib* | gio/* | platform/qt/* | platform/gstreamer/* | platform/win32/*)
         fail "$file" "includes $name: toolkits belong to the backends" ;;
+      *.h)
+        # Standard C++ headers carry no extension: this one is the operating system's.
+        [ "$kind" = a ] && fail "$file" "includes <$name>: the operating system belongs to a backend" ;;
       app/*)
         [[ $file == platform/* ]] && fail "$file" "includes \"$name\": the platform never sees the program" ;;
     esac
@@ -55,7 +61,7 @@ check_no_toolkit() {  # file, what it may not reach
 }
 
 for file in platform/*.h platform/*.cpp app/*.h app/*.cpp; do
-  [ "$file" = app/Brellow.cpp ] && continue
+  [ "$file" = "$entry_point" ] && continue
   check_no_toolkit "$file"
 done
 

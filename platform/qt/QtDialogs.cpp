@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/DialogFilter.h"
 #include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
@@ -48,19 +49,13 @@ class FileDialog final : public QFileDialog {
 
 std::vector<FilterEntry> ParseFilter(const std::string& filter) {
   std::vector<FilterEntry> entries;
-  if (filter.empty()) return entries;
-  const QStringList parts = FromLocal(filter).split(u'|');
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+  for (const plat::TFilterEntry& entry : plat::ParseDialogFilter(filter)) {
     FilterEntry e;
-    e.description = parts[i];
-    for (QString p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
-      p = p.trimmed();
-      if (p.isEmpty()) continue;
+    e.description = FromLocal(entry.Description);
+    for (const std::string& pattern : entry.Patterns) {
       // "*.*" means every file; as a Qt wildcard it would skip names without a dot.
-      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
-      e.patterns << p;
+      e.patterns << (pattern == "*.*" ? QStringLiteral("*") : FromLocal(pattern));
     }
-    if (e.patterns.isEmpty()) e.patterns << QStringLiteral("*");
     // Qt reads the patterns from the last parentheses, separated by spaces; the description's
     // own parentheses (with ";") stay in front and are shown by the combo as we set it below.
     e.qtFilter = e.description + QStringLiteral(" (") + e.patterns.join(u' ') + u')';

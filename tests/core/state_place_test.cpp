@@ -72,7 +72,7 @@ TEST(StatePlace, AFolderThatDoesNotExistGivesWayToTheUserFolder) {
   EXPECT_EQ(ChooseStatePlace(dir.Path("gone/"), "").Folder, dir.Path("gone/"));
 }
 
-TEST(StatePlace, UserStateFolderFollowsTheBaseDirectoryRules) {
+TEST(StatePlace, XdgStateFolderFollowsTheBaseDirectoryRules) {
   struct Case {
     const char* xdg;
     const char* home;
@@ -89,7 +89,7 @@ TEST(StatePlace, UserStateFolderFollowsTheBaseDirectoryRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.xdg) + " | " + c.home);
-    EXPECT_EQ(UserStateFolder(c.xdg, c.home), c.expected);
+    EXPECT_EQ(XdgStateFolder(c.xdg, c.home), c.expected);
   }
 }
 

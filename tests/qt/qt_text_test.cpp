@@ -1,5 +1,5 @@
-// The components' 8-bit strings as shown on the screen: UTF-8 where the bytes form it, each byte
-// that does not as its Windows-1252 character; and that conversion where text reaches the user.
+// The components' 8-bit strings as shown on the screen, through the one decoding
+// (core/TextCodec.h, tested in the core tier), where text reaches the user.
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -9,37 +9,6 @@
 
 namespace brellow::qt::testing {
 namespace {
-
-TEST(DisplayText, Utf8WhereWellFormedWindows1252ForEveryOtherByte) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    QString shown;
-  };
-  const Case cases[] = {
-      {"empty", "", ""},
-      {"ASCII", "Rock & Roll.mp3", "Rock & Roll.mp3"},
-      {"UTF-8 stays UTF-8", "caf\xC3\xA9.wav", QString::fromUtf8("caf\xC3\xA9.wav")},
-      {"a Latin-1 byte", "caf\xE9.wav", QString::fromUtf8("caf\xC3\xA9.wav")},
-      {"the bytes Windows-1252 gives its own characters", "\x80 \x93q\x94 \x99 \x9F",
-       QString::fromUtf8("\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x84\xA2 \xC5\xB8")},
-      {"a byte Windows-1252 leaves unassigned keeps its code point", "a\x81z",
-       QString::fromUtf8("a\xC2\x81z")},
-      {"a sequence cut short at the end", "\xC3", QString::fromUtf8("\xC3\x83")},
-      {"a lead byte before ASCII", "\xE9t\xE9", QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
-      {"an overlong slash", "\xC0\xAF", QString::fromUtf8("\xC3\x80\xC2\xAF")},
-      {"an encoded surrogate", "\xED\xA0\x80", QString::fromUtf8("\xC3\xAD\xC2\xA0\xE2\x82\xAC")},
-      {"above U+10FFFF", "\xF4\x90\x80\x80",
-       QString::fromUtf8("\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC")},
-      {"four bytes well formed", "\xF0\x9F\x8E\xB5.mid", QString::fromUtf8("\xF0\x9F\x8E\xB5.mid")},
-      {"both in one name", "\xC3\xA9t\xE9", QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
-      {"a NUL byte goes through", std::string("a\0b", 3), QString::fromUtf8("a\0b", 3)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FromLocal(c.bytes), c.shown) << FromLocal(c.bytes).toStdString();
-  }
-}
 
 // The menu and the box that names a missing song show the name readably; the items keep their
 // bytes.

@@ -104,8 +104,10 @@ class FaultyFileSystem : public FileSystem {
     return host_.ListFolder(folder, names);
   }
   int SyncFolder(const std::string& folder) override { return host_.SyncFolder(folder); }
+  int MakeFolder(const std::string& path) override { return host_.MakeFolder(path); }
   unsigned CurrentUser() override { return host_.CurrentUser(); }
   std::string ExecutablePath() override { return host_.ExecutablePath(); }
+  std::string UserStateFolder() override { return host_.UserStateFolder(); }
 
  private:
   int Injected(FsCall call) {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The layering check itself: clean on a copy of the tree, and failing for each planted violation
+# (and only for those), so a rule that silently stopped matching shows here.
+set -uo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+check=$root/tests/check_layers.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+copy_tree() {
+  rm -rf "$work/tree" && mkdir -p "$work/tree"
+  local part
+  for part in core platform app tests bench; do cp -r "$root/$part" "$work/tree/$part"; done
+}
+
+# file to plant into | line planted | expected: fail or pass
+cases=(
+  "app/untVideo.cpp|#include <windows.h>|fail"
+  "app/untMain.h|#include \"platform/win32/Win32Backend.h\"|fail"
+  "platform/Components.cpp|#include <windows.h>|fail"
+  "platform/MediaPlayer.h|#include <unistd.h>|fail"
+  "core/Paths.cpp|#include <windows.h>|fail"
+  "app/Brellow.cpp|#include <windows.h>|pass"
+  "core/Win32FileSystem.cpp|#include <shlobj.h>|pass"
+  "platform/win32/Planted.cpp|#include <windows.h>|pass"
+)
+
+copy_tree
+if ! out=$(bash "$check" "$work/tree"); then
+  echo "check_layers_test: the unchanged tree fails: $out"
+  failures=$((failures + 1))
+fi
+
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line expected <<<"$c"
+  copy_tree
+  mkdir -p "$(dirname "$work/tree/$file")"
+  printf '%s\n' "$line" >>"$work/tree/$file"
+  if out=$(bash "$check" "$work/tree"); then got=pass; else got=fail; fi
+  if [ "$got" != "$expected" ]; then
+    echo "check_layers_test: $line in $file: expected $expected, got $got: $out"
+    failures=$((failures + 1))
+  elif [ "$got" = fail ] && ! grep -q "layering: $file:" <<<"$out"; then
+    echo "check_layers_test: $line in $file failed for another reason: $out"
+    failures=$((failures + 1))
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "check_layers_test: ${#cases[@]} planted cases as expected"
