@@ -1,11 +1,27 @@
-// The entry point: the program on the Qt backend with the GStreamer media engine. The program
-// reads no command-line arguments, and the backend does not pass them on to Qt.
+// The entry point, and the one place that picks the backend: on Windows the Win32 backend with
+// its MCI engine; elsewhere the Qt backend with the GStreamer media engine. The program reads no
+// command-line arguments, and neither backend passes them on.
+#include "app/untMain.h"
+
+#if defined(_WIN32)
+
+#include "platform/win32/Win32Backend.h"
+
+int main() {
+  // A start that asked for a minimized window (a shortcut set to "Run: Minimized") never shows
+  // the splash; the backend takes that from the process's start-up information.
+  auto backend = brellow::win32::CreateWin32Backend(brellow::win32::StartShowOfThisProcess());
+  if (!backend) return 1;  // the reason is already on stderr
+  return brellow::RunBrellow(*backend);
+}
+
+#else
+
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <string>
 
-#include "app/untMain.h"
 #include "core/Paths.h"
 #include "platform/DeferredEngine.h"
 #include "platform/gstreamer/GstModule.h"
@@ -53,3 +69,5 @@ int main() {
   if (!backend) return 1;  // no display: the reason is already on stderr
   return brellow::RunBrellow(*backend);
 }
+
+#endif  // _WIN32

@@ -1,0 +1,408 @@
+// The backend object: the application's window and the hidden message window, the message loop,
+// timers, work posted from other threads, the screen, and the taskbar entry.
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+#include "platform/win32/Win32BackendImpl.h"
+
+namespace brellow::win32 {
+namespace {
+
+constexpr wchar_t AppClass[] = L"BrellowApplication";
+constexpr wchar_t MessageClass[] = L"BrellowMessages";
+
+// Work posted from other threads, run on the GUI thread. The window is set while the backend
+// lives; posting after it has gone drops the work.
+std::mutex postedLock;
+std::deque<std::function<void()>> posted;
+HWND postedWindow = nullptr;
+
+// The DPI the program's windows are drawn at: the system's, which is the primary monitor's,
+// where the program places its windows.
+int PrimaryDpi() {
+  const UINT dpi = GetDpiForSystem();
+  return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+
+bool IsMinimizedShow(WORD show) {
+  return show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE ||
+         show == SW_FORCEMINIMIZE;
+}
+
+}  // namespace
+
+TStartShow StartShowOfThisProcess() {
+  STARTUPINFOW info{};
+  info.cb = sizeof info;
+  GetStartupInfoW(&info);
+  if ((info.dwFlags & STARTF_USESHOWWINDOW) && IsMinimizedShow(info.wShowWindow))
+    return TStartShow::Minimized;
+  return TStartShow::Normal;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  if (plat::Application) {
+    plat::Application->Dispatch(handler);
+  } else {
+    handler();
+  }
+}
+
+void PostToGuiThread(std::function<void()> work) {
+  std::lock_guard<std::mutex> hold(postedLock);
+  if (!postedWindow) return;
+  const bool wake = posted.empty();
+  posted.push_back(std::move(work));
+  // One wake-up for a batch: the GUI thread drains the whole queue when it comes.
+  if (wake) PostMessageW(postedWindow, WM_BRELLOW_RUN, 0, 0);
+}
+
+std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  auto backend = std::make_unique<Win32Backend>(instance, show);
+  if (!backend->Ready()) {
+    std::fprintf(stderr, "Brellow: Windows refused the program's windows (error %lu)\n",
+                 GetLastError());
+    return nullptr;
+  }
+  return backend;
+}
+
+// ----- the backend object ----------------------------------------------------------------------
+Win32Backend::Win32Backend(HINSTANCE instance, TStartShow show)
+    : instance_(instance), dpi_(PrimaryDpi()), minimized_(show == TStartShow::Minimized) {
+  // The program's icon (resource 1), for the taskbar entry and Alt+Tab.
+  bigIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  WNDCLASSEXW app{};
+  app.cbSize = sizeof app;
+  app.lpfnWndProc = &Win32Backend::AppProc;
+  app.hInstance = instance;
+  app.hIcon = bigIcon_;
+  app.hIconSm = smallIcon_;
+  app.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  app.lpszClassName = AppClass;
+  WNDCLASSEXW messages{};
+  messages.cbSize = sizeof messages;
+  messages.lpfnWndProc = &Win32Backend::MessageProc;
+  messages.hInstance = instance;
+  messages.lpszClassName = MessageClass;
+  if (!RegisterClassExW(&app) || !RegisterClassExW(&messages) || !RegisterFormClasses(instance))
+    return;
+
+  // Zero-sized: only its taskbar entry is ever seen. A caption and a system menu give that
+  // entry its title and its minimize and restore commands.
+  appWindow_ = CreateWindowExW(0, AppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                               0, 0, 0, 0, nullptr, nullptr, instance, this);
+  messageWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, MessageClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                   nullptr, nullptr, instance, this);
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  {
+    std::lock_guard<std::mutex> hold(postedLock);
+    postedWindow = messageWindow_;
+  }
+  // Started minimized: the program is there as a minimized taskbar entry from the start, as an
+  // application that was asked for a minimized window is.
+  if (appWindow_ && minimized_) ShowAppWindow(SW_SHOWMINNOACTIVE);
+}
+
+Win32Backend::~Win32Backend() {
+  {
+    std::lock_guard<std::mutex> hold(postedLock);
+    postedWindow = nullptr;
+    posted.clear();
+  }
+  for (const auto& [id, timer] : timers_) KillTimer(messageWindow_, id);
+  if (messageWindow_) DestroyWindow(messageWindow_);
+  if (appWindow_) DestroyWindow(appWindow_);
+  if (bigIcon_) DestroyIcon(bigIcon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+LRESULT CALLBACK Win32Backend::MessageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self && self->messageWindow_ == hwnd) return self->OnMessage(msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_TIMER: {
+      const auto it = timers_.find(wParam);
+      if (it != timers_.end()) it->second->Tick();
+      return 0;
+    }
+    case WM_BRELLOW_RUN:
+      RunPosted();
+      return 0;
+    case WM_BRELLOW_TRAY: {
+      // The classic callback: wParam is the icon's id, lParam the mouse message as it came.
+      for (TrayPeer* peer : trays_) {
+        if (TrayId(*peer) == static_cast<UINT>(wParam)) {
+          TrayNotified(*peer, static_cast<UINT>(LOWORD(lParam)));
+          break;
+        }
+      }
+      return 0;
+    }
+    case WM_ENDSESSION:
+      // The session ends and the process with it, without the loop returning: the icons leave
+      // the notification area now. Nothing objects to the end (WM_QUERYENDSESSION is left to
+      // the default, which agrees).
+      if (wParam) {
+        const std::vector<TrayPeer*> trays = trays_;
+        for (TrayPeer* peer : trays) TrayLoggingOff(*peer);
+      }
+      return 0;
+    default:
+      break;
+  }
+  if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+    // Explorer started again (or for the first time after us): it knows none of our icons.
+    const std::vector<TrayPeer*> trays = trays_;
+    for (TrayPeer* peer : trays) TrayReAdd(*peer);
+    return 0;
+  }
+  return DefWindowProcW(messageWindow_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Backend::AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self && self->appWindow_ == hwnd) return self->OnAppMessage(msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      // Restoring through the taskbar entry is the same restore a tray icon's release does.
+      if ((wParam & 0xFFF0) == SC_RESTORE && minimized_) {
+        RunHandler([this] { RestoreFromMinimized(); });
+        return 0;
+      }
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        // Closing the taskbar entry closes the application, as closing its main form does:
+        // the run ends without saving.
+        RunHandler([] {
+          if (plat::Application) plat::Application->Terminate();
+        });
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      // Activating the taskbar entry activates the program's window the user worked in last.
+      for (FormPeer* form : forms_) {
+        if (form == lastActive_ && FormWindowVisible(*form)) {
+          SetFocus(FormWindow(*form));
+          return 0;
+        }
+      }
+      return 0;
+    case WM_CLOSE:
+      return 0;  // only SC_CLOSE above ends the run; never destroy this window behind our back
+    default:
+      break;
+  }
+  return DefWindowProcW(appWindow_, msg, wParam, lParam);
+}
+
+void Win32Backend::RunPosted() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> hold(postedLock);
+      if (posted.empty()) return;
+      work = std::move(posted.front());
+      posted.pop_front();
+    }
+    work();
+  }
+}
+
+// ----- timers ----------------------------------------------------------------------------------
+class TimerPeer final : public plat::ITimerPeer {
+ public:
+  TimerPeer(Win32Backend& backend, plat::TTimer& timer)
+      : backend_(backend), id_(backend.nextTimerId_++) {
+    backend_.timers_[id_] = &timer;
+  }
+  ~TimerPeer() override {
+    KillTimer(backend_.messageWindow_, id_);
+    backend_.timers_.erase(id_);
+  }
+  // SetTimer on a running id starts its interval again, which is what a change means here. An
+  // interval of 0 never fires (Windows would make it the shortest interval it has).
+  void Update(bool enabled, unsigned interval) override {
+    if (enabled && interval > 0) {
+      SetTimer(backend_.messageWindow_, id_, interval, nullptr);
+    } else {
+      KillTimer(backend_.messageWindow_, id_);
+    }
+  }
+
+ private:
+  Win32Backend& backend_;
+  UINT_PTR id_;
+};
+
+std::unique_ptr<plat::ITimerPeer> Win32Backend::CreateTimer(plat::TTimer& timer) {
+  return std::make_unique<TimerPeer>(*this, timer);
+}
+
+std::unique_ptr<plat::IRemotePeer> Win32Backend::CreateRemoteControl(plat::TRemoteControl&) {
+  return nullptr;  // no remote control of the player on Windows
+}
+
+// ----- the screen and the cursor ---------------------------------------------------------------
+int Win32Backend::ScreenWidth() {
+  return ToLogical(GetSystemMetrics(SM_CXSCREEN));
+}
+
+int Win32Backend::ScreenHeight() {
+  return ToLogical(GetSystemMetrics(SM_CYSCREEN));
+}
+
+plat::TPoint Win32Backend::CursorPos() {
+  POINT p{};
+  GetCursorPos(&p);
+  return {ToLogical(p.x), ToLogical(p.y)};
+}
+
+int Win32Backend::SmallIconSize() const {
+  const int size = GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi_));
+  return size > 0 ? size : 16;
+}
+
+// ----- the message loop ------------------------------------------------------------------------
+void Win32Backend::RunLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// The quit message ends the innermost modal loop first (a box or dialog open at the time closes
+// as cancelled and posts it again), then RunLoop.
+void Win32Backend::Quit() {
+  PostQuitMessage(0);
+}
+
+// ----- the application's window and the taskbar -------------------------------------------------
+void Win32Backend::CenterAppWindow() {
+  SetWindowPos(appWindow_, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2,
+               GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+void Win32Backend::ShowAppWindow(int command) {
+  // The title is the application's, read when the entry appears (it is set after the backend is
+  // made).
+  if (plat::Application) SetWindowTextW(appWindow_, Widen(plat::Application->Title).c_str());
+  CenterAppWindow();
+  ShowWindow(appWindow_, command);
+  appShown_ = command != SW_HIDE;
+}
+
+void Win32Backend::ApplyTaskbarRule() {
+  if (!appWindow_) return;
+  // A minimized application keeps its (minimized) entry until it is restored.
+  if (minimized_) return;
+  bool anyVisible = modalDepth_ > 0;
+  for (FormPeer* form : forms_) anyVisible = anyVisible || FormWindowVisible(*form);
+  if (anyVisible == appShown_) return;
+  ShowAppWindow(anyVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+bool Win32Backend::HoldBackShow(FormPeer& form) {
+  if (!minimized_) return false;
+  const bool isMain = plat::Application && plat::Application->MainForm() == &FormOf(form);
+  if (isMain && !heldBack_) {
+    heldBack_ = &form;
+    return true;
+  }
+  if (&form == heldBack_) return true;  // still held: the restore shows it
+  // Another window shown while minimized (the video window, About from the menu): the
+  // application is restored first, as its windows cannot show while it is minimized.
+  minimized_ = false;
+  heldBack_ = nullptr;
+  ShowAppWindow(SW_RESTORE);
+  return false;
+}
+
+void Win32Backend::RestoreFromMinimized() {
+  if (!minimized_) return;
+  minimized_ = false;
+  ShowAppWindow(SW_RESTORE);
+  FormPeer* held = heldBack_;
+  heldBack_ = nullptr;
+  // The main form never showed: it comes up now, through its model, so that the model and the
+  // screen agree (hiding it later hides it). After the splash that is the About window.
+  if (held) FormOf(*held).Show();
+}
+
+void Win32Backend::FormGone(FormPeer* form) {
+  std::erase(forms_, form);
+  if (lastActive_ == form) lastActive_ = nullptr;
+  if (heldBack_ == form) heldBack_ = nullptr;
+  ApplyTaskbarRule();
+}
+
+bool Win32Backend::TopMostShown() const {
+  for (FormPeer* form : forms_) {
+    if (FormWindowVisible(*form) &&
+        (GetWindowLongPtrW(FormWindow(*form), GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The restore action of a tray icon's left release.
+void Win32Backend::ActivateApplication() {
+  RestoreFromMinimized();
+  // The application's window comes up in its restored state, giving the program its taskbar
+  // entry until a window of the program is next shown or hidden.
+  ShowAppWindow(SW_SHOWNOACTIVATE);
+  HWND target = appWindow_;
+  for (FormPeer* form : forms_) {
+    if (form == lastActive_ && FormWindowVisible(*form)) target = FormWindow(*form);
+  }
+  if (target == appWindow_) {
+    for (FormPeer* form : forms_) {
+      if (FormWindowVisible(*form)) target = FormWindow(*form);
+    }
+  }
+  SetForegroundWindow(target);
+}
+
+Win32Backend::ModalScope::ModalScope(Win32Backend& backend) : backend_(backend) {
+  ++backend_.modalDepth_;
+  backend_.ApplyTaskbarRule();
+}
+
+Win32Backend::ModalScope::~ModalScope() {
+  --backend_.modalDepth_;
+  backend_.ApplyTaskbarRule();
+}
+
+HWND Win32Backend::BoxOwner() {
+  CenterAppWindow();
+  return appWindow_;
+}
+
+}  // namespace brellow::win32

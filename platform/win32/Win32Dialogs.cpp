@@ -1,0 +1,92 @@
+// The common file dialogs, the message boxes and the yes/no question.
+#include "platform/win32/Win32BackendImpl.h"
+
+namespace brellow::win32 {
+namespace {
+
+// "description|patterns|description|patterns..." as the dialog wants it: each description and
+// its patterns ended by a null character, the whole by one more. The descriptions are shown as
+// they stand (they name their patterns themselves); the patterns, separated by ";", are the
+// dialog's own syntax. A trailing description without patterns is dropped.
+std::wstring DialogFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  while (true) {
+    const auto bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  std::wstring out;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    out += Widen(parts[i]);
+    out += L'\0';
+    out += parts[i + 1].empty() ? std::wstring(L"*.*") : Widen(parts[i + 1]);
+    out += L'\0';
+  }
+  if (out.empty()) return out;
+  out += L'\0';
+  return out;
+}
+
+DWORD DialogFlags(unsigned options) {
+  // Never the current folder changed behind the program's back; the Explorer-style dialog,
+  // which takes long paths.
+  DWORD flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_LONGNAMES;
+  if (options & plat::TOpenDialog::ofHideReadOnly) flags |= OFN_HIDEREADONLY;
+  if (options & plat::TOpenDialog::ofPathMustExist) flags |= OFN_PATHMUSTEXIST;
+  if (options & plat::TOpenDialog::ofFileMustExist) flags |= OFN_FILEMUSTEXIST;
+  if (options & plat::TOpenDialog::ofEnableSizing) flags |= OFN_ENABLESIZING;
+  if (options & plat::TOpenDialog::ofOverwritePrompt) flags |= OFN_OVERWRITEPROMPT;
+  return flags;
+}
+
+// Room for a path of the longest kind Windows has (32767 characters with the "\\?\" prefix).
+constexpr std::size_t PathRoom = 32768;
+
+}  // namespace
+
+bool Win32Backend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
+  const std::wstring filter = DialogFilter(dialog.Filter);
+  std::vector<wchar_t> file(PathRoom, L'\0');
+  // The file chosen last, with its folder: the dialog starts there.
+  const std::wstring last = Widen(dialog.FileName);
+  if (last.size() < PathRoom) std::copy(last.begin(), last.end(), file.begin());
+
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = BoxOwner();
+  ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = dialog.FilterIndex > 0 ? static_cast<DWORD>(dialog.FilterIndex) : 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.Flags = DialogFlags(dialog.Options);
+
+  ModalScope modal(*this);
+  // The dialog's own loop keeps the timers and the tray icons' notifications running.
+  const BOOL confirmed = dialog.IsSaveDialog() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  if (!confirmed) return false;
+  dialog.FileName = Narrow(std::wstring(file.data()));
+  dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
+  return true;
+}
+
+void Win32Backend::MessageBox(const std::string& caption, const std::string& text,
+                              plat::TMsgIcon icon) {
+  UINT style = MB_OK | MB_SETFOREGROUND;
+  if (icon == plat::TMsgIcon::Stop) style |= MB_ICONSTOP;
+  // Over the full-screen video window, which stays on top of everything else.
+  if (TopMostShown()) style |= MB_TOPMOST;
+  ModalScope modal(*this);
+  MessageBoxW(BoxOwner(), Widen(text).c_str(), Widen(caption).c_str(), style);
+}
+
+bool Win32Backend::Confirm(const std::string& caption, const std::string& text) {
+  // No is the default; closing the box any other way than Yes answers No.
+  UINT style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND;
+  if (TopMostShown()) style |= MB_TOPMOST;
+  ModalScope modal(*this);
+  return MessageBoxW(BoxOwner(), Widen(text).c_str(), Widen(caption).c_str(), style) == IDYES;
+}
+
+}  // namespace brellow::win32
