@@ -1,36 +1,20 @@
-// UTF-8 inside, UTF-16 at every Win32 call.
+// UTF-8 inside, UTF-16 at every Win32 call, through the program's one decoder, so that what is
+// shown is what the file system opens.
+#include "core/TextCodec.h"
 #include "platform/win32/Win32BackendImpl.h"
 
 namespace brellow::win32 {
-namespace {
 
-std::wstring Decode(const std::string& text, UINT codePage, DWORD flags) {
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
-  if (needed <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(needed), L'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), length, out.data(), needed);
-  return out;
-}
-
-}  // namespace
+// wchar_t is UTF-16 on Windows: the code units carry over one by one.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  std::wstring utf16 = Decode(text, CP_UTF8, MB_ERR_INVALID_CHARS);
-  if (!utf16.empty()) return utf16;
-  return Decode(text, 1252, 0);
+  const std::u16string utf16 = DecodeLocalText(text);
+  return std::wstring(utf16.begin(), utf16.end());
 }
 
 std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length = static_cast<int>(text.size());
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), needed, nullptr, nullptr);
-  return out;
+  return EncodeUtf8(std::u16string(text.begin(), text.end()));
 }
 
 }  // namespace brellow::win32
