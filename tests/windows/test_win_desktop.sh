@@ -53,6 +53,17 @@ check "the splash is gone once the icons are there" wait_until 5 eval '! picture
 memory=$(private_kib "$(win_process)")
 log "private memory idle: ${memory} KiB"
 
+# Explorer restarted: the new taskbar knows no icon until the program adds them again, which it
+# does when the taskbar announces itself.
+no_icons() { [ "$(icon_count)" -eq 0 ]; }
+"$WINE64" "$WIN_TASKBAR_RESTART" >"$DESK_TMP/restart.out" 2>&1 &
+restart=$!
+check "the restarted taskbar holds none of the icons" wait_until 10 no_icons
+wait "$restart"
+check "the taskbar's announcement went out" test $? -eq 0
+check "the program adds its five icons again" wait_until 10 five_icons
+log "icons read left to right after the restart: $(icon_names)"
+
 # The menu opens at the cursor on a right release over any icon.
 open_menu "$(icon_of stop)" || fatal "no menu after a right click on an icon"
 shot menu >/dev/null

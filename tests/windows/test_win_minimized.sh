@@ -31,8 +31,7 @@ check "the first left release brings up the window" wait_until 10 picture_drawn
 check "as About, at the centre" picture_at $SPLASH_X $SPLASH_Y
 check "and Play ran: the missing song's box" wait_box 10
 shot first-release >/dev/null
-xdotool key Return
-check "the box closes" wait_until 5 eval '! desk_has_box'
+check "the box closes with OK" close_box
 
 # Ok hides it; the next release runs its command and brings nothing up.
 xdotool mousemove $((SPLASH_X + 200)) $((SPLASH_Y + 150)) click 1
@@ -41,8 +40,7 @@ xdotool mousemove $((SPLASH_X + 348)) $((SPLASH_Y + 276)) click 1
 check "Ok hides the window" wait_until 5 eval '! picture_window >/dev/null'
 click_icon "$(icon_of play)"
 check "a later release runs Play again" wait_box 10
-xdotool key Return
-sleep 1
+check "its box closes with OK" close_box
 check "and brings no window up" eval '! picture_window >/dev/null'
 
 menu_exit || fatal "the menu does not open for Exit"

@@ -5,13 +5,15 @@
 #   source "$(dirname "$0")/winlib.sh" "$@"   # $1 Brellow.exe, $2 artifacts folder,
 #                                             # $3 tone probe, $4 media maker, $5 the Linux
 #                                             # Brellow, $6 the icon reference writer,
-#                                             # $7 the Wine prefix made for this run
+#                                             # $7 the Wine prefix made for this run,
+#                                             # $8 taskbar_restart.exe
 #
 # Wine's notification area docks each icon into the XEmbed tray (trayer) as a window of its own,
 # so the icons are found, clicked and counted as the Linux program's are.
 WIN_LINUX=${5:?the Linux Brellow}
 WIN_ICON_REFS=${6:?the icon reference writer}
 WIN_PREFIX=${7:?the Wine prefix}
+WIN_TASKBAR_RESTART=${8:?taskbar_restart.exe}
 WIN_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../desktop/lib.sh" "$@"
 WIN_EXE=$DESK_BIN
@@ -132,6 +134,16 @@ icon_of() {
 box_window() { top_windows | awk '$4 < 400 && $4 >= 80 && $5 >= 40 && $5 < 300' | head -1; }
 wait_box() { wait_until "$1" desk_has_box; }
 desk_has_box() { [ -n "$(box_window)" ]; }
+# close_box: OK on the open box, by the keyboard once the box has the focus; waits until it goes.
+close_box() {
+  local box
+  box=$(box_window) || return 1
+  [ -n "$box" ] || return 1
+  xdotool windowfocus "${box%% *}" 2>/dev/null
+  sleep 0.3
+  xdotool key Return
+  wait_until 5 window_gone "${box%% *}"
+}
 
 # private_kib PID: the process's private memory (private clean + dirty pages), in KiB.
 private_kib() {
