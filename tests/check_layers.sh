@@ -51,8 +51,6 @@ check_no_toolkit() {  # file, what it may not reach
     case $name in
       Q* | Qt*/* | gst/* | glib* | gio/* | platform/qt/* | platform/gstreamer/* | platform/win32/*)
         fail "$file" "includes $name: toolkits belong to the backends" ;;
-      platform/win32/*)
-        fail "$file" "includes \"$name\": Windows belongs to platform/win32 and the file system" ;;
       *.h)
         # Standard C++ headers carry no extension: this one is the operating system's.
         [ "$kind" = a ] && fail "$file" "includes <$name>: the operating system belongs to a backend" ;;
