@@ -1,27 +1,22 @@
 // The common file dialogs, the message boxes and the yes/no question.
+#include "platform/DialogFilter.h"
 #include "platform/win32/Win32BackendImpl.h"
 
 namespace brellow::win32 {
 namespace {
 
-// "description|patterns|description|patterns..." as the dialog wants it: each description and
-// its patterns ended by a null character, the whole by one more. The descriptions are shown as
-// they stand (they name their patterns themselves); the patterns, separated by ";", are the
-// dialog's own syntax. A trailing description without patterns is dropped.
+// The filter as the dialog wants it: each description and its patterns (joined by ";", the
+// dialog's own syntax) ended by a null character, the whole by one more. The descriptions are
+// shown as they stand: they name their patterns themselves.
 std::wstring DialogFilter(const std::string& filter) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  while (true) {
-    const auto bar = filter.find('|', start);
-    parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
-    if (bar == std::string::npos) break;
-    start = bar + 1;
-  }
   std::wstring out;
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    out += Widen(parts[i]);
+  for (const plat::TFilterEntry& entry : plat::ParseDialogFilter(filter)) {
+    out += Widen(entry.Description);
     out += L'\0';
-    out += parts[i + 1].empty() ? std::wstring(L"*.*") : Widen(parts[i + 1]);
+    for (std::size_t i = 0; i < entry.Patterns.size(); ++i) {
+      if (i > 0) out += L';';
+      out += Widen(entry.Patterns[i]);
+    }
     out += L'\0';
   }
   if (out.empty()) return out;

@@ -93,7 +93,7 @@ xdotool mousemove $((SPLASH_X + 40 + 348)) $((SPLASH_Y + 20 + 276)) click 1
 check "Ok hides About" wait_until 5 eval '! picture_window >/dev/null'
 
 # Shuffle, then Exit: the file the Linux program wrote, read and changed in the same way.
-menu_shuffle || fatal "the menu does not open for Shuffle"
+win_menu_shuffle || fatal "the menu does not open for Shuffle"
 menu_exit || fatal "the menu does not open for Exit"
 check "Exit ends the Windows program" wait_exit 15
 check "with exit status 0" test "${DESK_RC:-1}" -eq 0

@@ -101,6 +101,11 @@ new_window() {
   return 1
 }
 
+# Wine's menus run the first item whose mnemonic is the key pressed, where Windows moves from one
+# such item to the next ("S" is Save Playlist, Add Song and Shuffle): Shuffle is reached by its
+# place instead, the sixth item that can be selected (New, Open, Save, Add Song, Remove Song).
+win_menu_shuffle() { open_menu && menu_keys Down Down Down Down Down Down Return; }
+
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
 
 # icon_names: which picture each docked icon shows, left to right ("prev play pause stop next"
