@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "platform/gstreamer/GstSetup.h"
 #include "platform/gstreamer/LightChain.h"
@@ -18,8 +19,9 @@ constexpr std::int64_t NsPerMs = 1000000;
 // Pausing, stopping and seeking return when the sinks hold the new position. Below the owner's
 // 2 s deadline, so that a merely slow sink does not cost the whole engine thread.
 constexpr GstClockTime SettleTimeout = 1500 * GST_MSECOND;
-// A playing medium whose position has not moved for this long will not move again (a MIDI file
-// with no usable timing, a decoder that hangs): it ends here, and the program's watch goes on.
+// A playing medium whose sinks have been given nothing for this long will give them nothing
+// again (a decoder that hangs, or that broke on a file while the clock, and with it the
+// position, runs on): it ends here as at its end, and the program's watch goes on.
 constexpr auto StallTimeout = std::chrono::seconds(5);
 // The length reported while the medium cannot tell it (some streams learn it only at their
 // end): larger than any position, so nothing mistakes the medium for finished before it is.
@@ -33,6 +35,27 @@ std::string TextOf(GstMessage* error) {
   gst_message_parse_error(error, &raw, nullptr);
   GErrorPtr owned(raw);
   return ErrorText(owned.get());
+}
+
+std::int64_t Ticks(EngineClock::time_point at) {
+  return at.time_since_epoch().count();
+}
+
+// Every sink of the pipeline, however deep inside its bins (playbin keeps its sinks in playsink).
+std::vector<GstRef<GstElement>> SinksOf(GstElement* pipeline) {
+  std::vector<GstRef<GstElement>> sinks;
+  GstIterator* all = gst_bin_iterate_recurse(reinterpret_cast<GstBin*>(pipeline));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(all, &item) == GST_ITERATOR_OK) {
+    auto* element = static_cast<GstElement*>(g_value_get_object(&item));
+    const bool sink = (reinterpret_cast<GstObject*>(element)->flags & GST_ELEMENT_FLAG_SINK) != 0;
+    if (sink && !IsA(element, gst_bin_get_type()))
+      sinks.emplace_back(AsElement(gst_object_ref(element)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(all);
+  return sinks;
 }
 
 GstVideoOverlay* OverlayOf(GstElement* playbin) {
@@ -86,12 +109,20 @@ GstRef<GstElement> GstMedium::BuildPlaybin(const std::string& uri) const {
 void GstMedium::Open(const std::string& path, std::uintptr_t window,
                      EngineClock::time_point until) {
   Close();
-  // Files that would make a decoder divide by zero are refused here, before GStreamer sees them.
-  if (WouldDivideByZero(path))
+  // Files that a decoder would read whole into memory beyond their kind's bound, or divide by
+  // zero with, are refused here, before GStreamer reads them, as any file no decoder can play.
+  const auto refuse = [] {
     throw EMCIDeviceError(GstErrorMessage(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE));
+  };
+  if (CheckBeforeOpen(path) != Refusal::None) refuse();
   window_ = window;
   bool started = false;
-  if (options_.lightChains && !LightChainFor(path).empty()) {
+  const std::string factories = options_.lightChains ? LightChainFor(path) : std::string();
+  // The MPEG audio parser would search a file without a frame near its start to its end before
+  // it fails; playbin's typefinders tell at once what such a file is, if anything.
+  const bool chainCanStart =
+      factories.find("mpegaudioparse") == std::string::npos || MpegAudioFrameNearStart(path);
+  if (!factories.empty() && chainCanStart) {
     // Half the time left: a chain that neither prerolls nor fails by then leaves playbin the
     // other half. A file the chain cannot play (misnamed, damaged) fails in milliseconds.
     const auto now = EngineClock::now();
@@ -104,6 +135,8 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
     }
   }
   if (!started) {
+    // playbin decides by the content, whatever the name says.
+    if (CheckContentBeforeTypefinding(path) != Refusal::None) refuse();
     GError* raw = nullptr;
     // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not
     // UTF-8, all of which must be escaped, and a relative path must be made absolute.
@@ -172,7 +205,8 @@ void GstMedium::WaitUntilPrerolled(EngineClock::time_point until) {
   GstMessagePtr message(mailbox_.WaitMessage(opened_, types, until));
   if (!message) throw EMCIDeviceError(ErrorText(nullptr));  // neither ready nor failed
   if (message->type == GST_MESSAGE_ERROR) throw EMCIDeviceError(TextOf(message.get()));
-  // ASYNC_DONE: only the pipeline itself posts it on the bus.
+  // ASYNC_DONE: only the pipeline itself posts it on the bus. Every sink exists by now.
+  WatchSinks();
   if (!playbin_) return;  // a fixed chain holds one audio stream and no picture
   gint audio = 0;
   gint video = 0;
@@ -203,6 +237,50 @@ void GstMedium::Close() {
   // The streaming threads just ended; what their allocator arenas still hold goes back now,
   // not whenever a later allocation happens to trim them.
   ReleaseFreedMemory();
+}
+
+void GstMedium::WatchSinks() {
+  lastBuffer_ = Ticks(EngineClock::now());
+  fedUpTo_ = -1;
+  for (const GstRef<GstElement>& sink : SinksOf(pipeline_.get())) {
+    GstRef<GstPad> pad(gst_element_get_static_pad(sink.get(), "sink"));
+    if (!pad) continue;
+    // Lives as long as the pad, which goes with the pipeline in Close, before this medium does.
+    gst_pad_add_probe(pad.get(),
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      &GstMedium::OnSinkBuffer, this, nullptr);
+  }
+}
+
+GstPadProbeReturn GstMedium::OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+  // A streaming thread: only when the latest buffer came, and up to where in the stream it
+  // reaches, are kept.
+  auto* medium = static_cast<GstMedium*>(self);
+  medium->lastBuffer_.store(Ticks(EngineClock::now()), std::memory_order_relaxed);
+  GstBuffer* buffer = nullptr;
+  if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
+    buffer = static_cast<GstBuffer*>(info->data);
+  } else if (auto* list = static_cast<GstBufferList*>(info->data);
+             list && gst_buffer_list_length(list) > 0) {
+    buffer = gst_buffer_list_get(list, gst_buffer_list_length(list) - 1);
+  }
+  if (!buffer || buffer->pts == GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
+  const GstClockTime end =
+      buffer->pts + (buffer->duration == GST_CLOCK_TIME_NONE ? 0 : buffer->duration);
+  if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const guint64 streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, end);
+    if (streamTime != GST_CLOCK_TIME_NONE) {
+      const auto at = static_cast<std::int64_t>(streamTime);
+      std::int64_t was = medium->fedUpTo_.load(std::memory_order_relaxed);
+      while (at > was && !medium->fedUpTo_.compare_exchange_weak(was, at)) {
+      }
+    }
+    gst_event_unref(event);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 GstBusSyncReply GstMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, gpointer self) {
@@ -261,13 +339,20 @@ void GstMedium::Handle(const BusMailbox::BusMessage& message) {
 void GstMedium::Poll(EngineClock::time_point now) {
   if (!pipeline_ || mode_ != TMPModes::mpPlaying) return;
   const std::int64_t position = QueryPosition();
-  if (position >= 0 && position != lastPosition_) {
-    lastPosition_ = position;
-    lastMove_ = now;
-  }
+  if (position >= 0) lastPosition_ = position;
   // Only while unknown: MPEG audio without a frame-count header learns it as it plays.
   if (lastDuration_ < 0) lastDuration_ = QueryDuration();
-  if (now - lastMove_ >= StallTimeout) ReachEnd(false);
+  // What reaches the sinks, not the position alone: the position follows the clock, which runs
+  // on while a broken decoder gives the sinks nothing. A sink that holds a buffer due later (a
+  // gap in the stream's timestamps) is waiting, not starved: the clock must have passed all
+  // that reached the sinks too.
+  const auto fed = EngineClock::time_point(
+      EngineClock::duration(lastBuffer_.load(std::memory_order_relaxed)));
+  gint64 clock = 0;
+  const bool pastAllFed =
+      !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &clock) ||
+      clock >= fedUpTo_.load(std::memory_order_relaxed);
+  if (now - std::max(fed, playingSince_) >= StallTimeout && pastAllFed) ReachEnd(false);
 }
 
 void GstMedium::ReachEnd(bool failed) {
@@ -329,7 +414,7 @@ void GstMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
     if (position >= 0) lastPosition_ = position;
   }
   mode_ = mode;
-  lastMove_ = EngineClock::now();  // a stall is counted from here
+  playingSince_ = EngineClock::now();  // a stall is counted from here
 }
 
 void GstMedium::Play() {
@@ -369,7 +454,7 @@ void GstMedium::Seek(std::int64_t ms) {
   }
   atEnd_ = false;
   lastPosition_ = ms;
-  lastMove_ = EngineClock::now();
+  playingSince_ = EngineClock::now();
   SettleState();
 }
 

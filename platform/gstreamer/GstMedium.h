@@ -41,7 +41,7 @@ class GstMedium final : public plat::IMedium {
   // The bus messages the streaming threads posted, in the order they came.
   void TakeNotices() override;
   // While playing: takes the position (and a length not yet known), and ends a medium whose
-  // position has not moved for StallTimeout, as if it had reached its end.
+  // sinks have been given no buffer for StallTimeout, as if it had reached its end.
   void Poll(EngineClock::time_point now) override;
   bool Playing() const override { return mode_ == plat::TMPModes::mpPlaying; }
   MediumReport Report() const override;
@@ -65,7 +65,11 @@ class GstMedium final : public plat::IMedium {
   std::int64_t QueryDuration() const;                          // -1 while unknown
   std::int64_t EstimateLength(const std::string& path) const;  // -1 when it cannot
 
+  // Notes the time of every buffer that reaches one of the pipeline's sinks.
+  void WatchSinks();
+
   static GstBusSyncReply OnSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
+  static GstPadProbeReturn OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
 
   const GstEngineOptions options_;
   BusMailbox mailbox_;
@@ -86,7 +90,11 @@ class GstMedium final : public plat::IMedium {
   std::int64_t lastDuration_ = -1;
   std::int64_t estimatedLength_ = -1;
   std::int64_t origin_ = 0;             // the medium's first timestamp, in ms
-  EngineClock::time_point lastMove_{};  // when the position last moved while playing
+  EngineClock::time_point playingSince_{};  // the latest start, resume or seek
+  // When a buffer last reached a sink (EngineClock ticks), and the furthest stream time any
+  // buffer reached (ns, -1 before the first); written by the streaming threads.
+  std::atomic<std::int64_t> lastBuffer_{0};
+  std::atomic<std::int64_t> fedUpTo_{-1};
 };
 
 }  // namespace brellow::gst

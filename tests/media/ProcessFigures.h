@@ -11,6 +11,15 @@ struct ProcessFigures {
   int threads = 0;
   int descriptors = 0;
 
+  // The most this process has held resident so far (VmHWM).
+  static double PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+  }
+
   static ProcessFigures Now() {
     ProcessFigures figures;
     std::ifstream smaps("/proc/self/smaps_rollup");

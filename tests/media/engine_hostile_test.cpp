@@ -86,12 +86,30 @@ std::string WithDivision(std::string midi, unsigned division) {
 
 struct Division {
   const char* name;
-  std::string head;
+  std::string file;
   bool refused;
 };
 
-TEST(HostileMedia, MidiHeadersThatDivideByZeroAreTold) {
+std::string Chunk(const std::string& type, const std::string& body) {
+  const auto size = static_cast<std::uint32_t>(body.size());
+  std::string chunk = type;
+  for (int shift : {24, 16, 8, 0}) chunk += static_cast<char>((size >> shift) & 0xFF);
+  return chunk + body;
+}
+
+// A chunk the parser skips, ahead of the header: the division is read where the parser reads it.
+std::string JunkFirst(const std::string& midi) {
+  return std::string("JUNK") + std::string(4, '\0') + midi;
+}
+
+TEST(HostileMedia, MidiFilesThatDivideByZeroAreTold) {
   const std::string midi = MidiBytes();
+  const std::string header = midi.substr(0, 14);
+  const std::string track = midi.substr(14);
+  // Format 1, two tracks announced, the given division.
+  auto header1 = [](unsigned division) {
+    return WithDivision(Chunk("MThd", std::string("\0\1\0\2\0\0", 6)), division);
+  };
   const std::vector<Division> cases = {
       {"ticks per quarter note", WithDivision(midi, 480), false},
       {"zero ticks per quarter note", WithDivision(midi, 0), true},
@@ -99,17 +117,28 @@ TEST(HostileMedia, MidiHeadersThatDivideByZeroAreTold) {
       {"25 frames of zero ticks", WithDivision(midi, 0xE700), true},
       {"wrapped, zero ticks", RmidBytes(WithDivision(midi, 0)), true},
       {"wrapped, 480 ticks", RmidBytes(midi), false},
+      {"an unknown chunk first, zero ticks", JunkFirst(WithDivision(midi, 0)), true},
+      {"an unknown chunk first, 480 ticks", JunkFirst(midi), false},
+      {"wrapped, an unknown chunk first, zero ticks", RmidBytes(JunkFirst(WithDivision(midi, 0))),
+       true},
+      {"a later header sets zero after the tracks", header1(480) + track + header1(0), true},
+      {"a later header sets 480 before the tracks", header1(0) + header1(480) + track, false},
+      {"a zero-division header that announces no track", WithDivision(header, 0).replace(10, 2,
+                                                                                std::string(2, '\0')) + track,
+       false},
+      {"a chunk length that wraps round", header + "MTrk\xFF\xFF\xFF\xFC" + track, true},
       {"cut inside the header", WithDivision(midi, 0).substr(0, 13), false},
       {"not MIDI at all", std::string(64, '\0'), false},
       {"empty", "", false},
   };
-  for (const Division& c : cases) EXPECT_EQ(gst::HeaderDividesByZero(c.head), c.refused) << c.name;
+  for (const Division& c : cases) EXPECT_EQ(gst::MidiDividesByZero(c.file), c.refused) << c.name;
 }
 
 TEST(HostileMedia, MidiWithDivisionZeroFailsToOpenAndTheNextSongPlays) {
   for (const auto& [name, bytes] :
        {std::pair<std::string, std::string>{"division0.mid", WithDivision(MidiBytes(), 0)},
-        {"division0.rmi", RmidBytes(WithDivision(MidiBytes(), 0))}}) {
+        {"division0.rmi", RmidBytes(WithDivision(MidiBytes(), 0))},
+        {"junk-first-division0.mid", JunkFirst(WithDivision(MidiBytes(), 0))}}) {
     SCOPED_TRACE(name);
     const std::string path = Media().Write(name, bytes);
     auto engine = MakeEngine();
@@ -122,6 +151,37 @@ TEST(HostileMedia, MidiWithDivisionZeroFailsToOpenAndTheNextSongPlays) {
     EXPECT_FALSE(engine->IsOpen());
     ExpectPlays(*engine, Media().Sample("mid"));
   }
+}
+
+// A file of `size` bytes that takes no room on the disk: it reads as zeros after `head`.
+std::string SparseFile(const std::string& name, const std::string& head, off_t size) {
+  const std::string path = Media().Write(name, head);
+  EXPECT_EQ(truncate(path.c_str(), size), 0) << path;
+  return path;
+}
+
+// The decoders of MIDI and modules read the whole file into memory before they play: a file of
+// several GiB of such a kind is refused at once, before anything reads it, by its name or by
+// its first bytes, and the process stays far below the program's memory bound.
+TEST(HostileMedia, MultiGigabyteFilesOfKindsReadWholeAreRefusedAtOnce) {
+  constexpr off_t Size = off_t{3} << 30;
+  std::string moduleHead = ModBytes().substr(0, 1084);  // up to its "M.K." signature
+  const std::vector<std::string> files = {
+      SparseFile("huge.mid", "", Size),
+      SparseFile("huge.rmi", "", Size),
+      SparseFile("huge.mod", "", Size),
+      SparseFile("huge-midi-named.mp3", MidiBytes().substr(0, 14), Size),
+      SparseFile("huge-module-named.avi", moduleHead, Size),
+  };
+  auto engine = MakeEngine();
+  for (const std::string& path : files) {
+    EXPECT_FALSE(ReturnsWithin(
+        std::chrono::seconds(1), [&] { engine->Open(path, 0); }, "opening " + path))
+        << path << " opened";
+    EXPECT_FALSE(engine->IsOpen());
+  }
+  EXPECT_LT(ProcessFigures::PeakMiB(), 256.0);
+  ExpectPlays(*engine, Media().Sample("mid"));
 }
 
 // A FIFO without a writer blocks the open(2) inside GStreamer's file source: past the program's
