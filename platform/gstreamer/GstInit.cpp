@@ -25,6 +25,12 @@ void PreferDecoder(const char* preferred, const char* other) {
   gst_plugin_feature_set_rank(mine.get(), rank + 1);
 }
 
+// Keeps `factory` out of autoplugging and out of the automatic sinks' choice.
+void NeverChoose(const char* factory) {
+  if (GstRef<GstPluginFeature> feature{gst_registry_lookup_feature(gst_registry_get(), factory)})
+    gst_plugin_feature_set_rank(feature.get(), GST_RANK_NONE);
+}
+
 // Every pipeline brings its own short-lived streaming threads, and glibc gives each thread that
 // meets a locked arena one of its own, up to eight per core; what those arenas keep after their
 // thread ends is never reused by the next song's threads. Two arenas serve a player with one
@@ -63,6 +69,13 @@ void InitGstreamer() {
     // their own (filters, SVG, speech voices, TLS): a bare player on an MPEG-1 program stream
     // holds 26 MiB with it against 63 MiB with the ffmpeg decoder.
     PreferDecoder("mpeg2dec", "avdec_mpeg2video");
+    // kmssink and dfbvideosink draw on a console that no display server holds, which a program
+    // living in a tray never has. The automatic video sink tries kmssink before the X11 sinks,
+    // for every video anew, and where there is no DRM device it searches for one for about two
+    // seconds: the whole of a video's open on such a machine, spent while the caller waits.
+    // DirectFB, tried where no X11 sink can open, crashed the process on such a machine.
+    NeverChoose("kmssink");
+    NeverChoose("dfbvideosink");
     // Reading the plugin registry leaves freed buffers behind; they go back now, not at the
     // first song's end.
     ReleaseFreedMemory();

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "tests/media/MediaTestSupport.h"
+#include "tests/media/TimedEngine.h"
 
 namespace brellow::test {
 namespace {
@@ -162,6 +166,48 @@ TEST(Open, HundredOpensLeaveNoDescriptorBehind) {
   }
   engine->Close();
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace brellow::test
+
+namespace brellow::test {
+namespace {
+
+// What a song's start costs the caller (the program's GUI thread) inside the engine, kind by
+// kind, on the system's own video sink: the open, which closes the previous medium first, and
+// the play. A video's picture goes to the sink the system offers (a window of its own, or none
+// without a display); choosing it must not cost the caller more than an audio kind's open. The
+// median of three starts of each kind, so that one slow moment of a loaded machine does not
+// decide.
+TEST(OpenCost, AVideoCostsTheCallerNoMoreThanTheAudioKinds) {
+  TimedEngine engine(gst::CreateGstEngine({.audioSink = "fakesink", .videoSink = ""}));
+  auto median = [&](const std::string& ext) {
+    const std::string path = Media().Sample(ext);
+    std::vector<double> waits;
+    for (int round = 0; round < 3; ++round) {
+      engine.Reset();
+      engine.Open(path, 0);
+      engine.Play();
+      waits.push_back(engine.TotalExcept(""));
+    }
+    std::sort(waits.begin(), waits.end());
+    return waits[1];
+  };
+  double slowestAudio = 0;
+  for (const char* ext : {"wav", "mid", "mp3", "mod"}) {
+    const double ms = median(ext);
+    std::cout << ext << ": " << ms << " ms\n";
+    slowestAudio = std::max(slowestAudio, ms);
+  }
+  // Room for the video's own decoders and a loaded machine, far below the seconds a sink's
+  // search for a device it cannot have would take.
+  constexpr double Slack = 300;
+  for (const char* ext : {"avi", "mpg"}) {
+    const double ms = median(ext);
+    std::cout << ext << ": " << ms << " ms\n";
+    EXPECT_LE(ms, slowestAudio + Slack) << ext << " against the slowest audio kind";
+  }
 }
 
 }  // namespace
