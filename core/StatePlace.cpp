@@ -13,7 +13,13 @@ TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& us
   // The state file is only ever replaced whole, never written in place (a failure half-way would
   // empty it): a folder that takes no new file cannot hold it, even where the file there could
   // be written.
-  if (CanCreateFileIn(exeFolder)) return {exeFolder, ""};
+  if (CanCreateFileIn(exeFolder)) {
+    // A state saved in the user's folder while this folder was read-only is read until the first
+    // Exit writes one here: a folder that became writable must not hide it.
+    const std::string inUserFolder = userFolder.empty() ? "" : userFolder + StateFileName;
+    const bool seed = !FileExists(besideExe) && !inUserFolder.empty() && FileExists(inUserFolder);
+    return {exeFolder, seed ? inUserFolder : ""};
+  }
   if (userFolder.empty()) return {exeFolder, ""};  // nowhere else: Exit reports the refusal
   return {userFolder, FileExists(besideExe) ? besideExe : ""};
 }

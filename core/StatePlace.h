@@ -14,6 +14,8 @@ struct TStatePlace {
 // Beside the executable (`exeFolder`) when that folder takes a new file, so that the state file
 // can be replaced whole there. Otherwise `userFolder`, and a file beside the executable, if any,
 // is read until the user folder has one of its own (and is never written).
+// Whichever folder is chosen, its own file wins; while it has none, a file in the other one is
+// read, so a state file is never silently left behind.
 TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder);
 
 // The place of this run: ChooseStatePlace between the executable's folder and the host's user

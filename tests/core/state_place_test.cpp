@@ -1,5 +1,5 @@
 // Where the state file lives: beside the executable whenever that folder can hold it, else in
-// the user's state folder, reading a file beside the executable until the user folder has one.
+// the user's state folder; while the chosen folder has no state file, the other folder's is read.
 // Permissions mean nothing to root, so the choice is made as the unprivileged user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,23 +23,32 @@ std::string ChooseUnprivileged(const std::string& exeFolder, const std::string& 
 }
 
 TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
+  enum class Where { None, Exe, User };
   struct Case {
     const char* name;
     bool fileBeside;
     mode_t fileMode;
     mode_t folderMode;
-    bool expectUser;
-    bool expectSeed;
+    bool fileInUser;  // a state file already in the user's state folder
+    Where folder;     // where the state is read and written
+    Where seed;       // the file read while that folder holds none
   };
   const Case cases[] = {
-      {"writable folder, no file", false, 0, 0777, false, false},
-      {"writable folder, writable file", true, 0666, 0777, false, false},
+      {"writable folder, no file", false, 0, 0777, false, Where::Exe, Where::None},
+      {"writable folder, writable file", true, 0666, 0777, false, Where::Exe, Where::None},
       // The file is replaced by a new one, which the folder allows.
-      {"writable folder, read-only file", true, 0444, 0777, false, false},
+      {"writable folder, read-only file", true, 0444, 0777, false, Where::Exe, Where::None},
       // Never written in place: the file there is read until the user folder has one.
-      {"read-only folder, writable file", true, 0666, 0555, true, true},
-      {"read-only folder, no file", false, 0, 0555, true, false},
-      {"read-only folder, read-only file", true, 0444, 0555, true, true},
+      {"read-only folder, writable file", true, 0666, 0555, false, Where::User, Where::Exe},
+      {"read-only folder, no file", false, 0, 0555, false, Where::User, Where::None},
+      {"read-only folder, read-only file", true, 0444, 0555, false, Where::User, Where::Exe},
+      // The state went to the user's folder while the program's folder was read-only; the folder
+      // became writable since: that state is read until Exit writes one beside the executable.
+      {"writable folder, no file, one in the user folder", false, 0, 0777, true, Where::Exe,
+       Where::User},
+      // Both exist: the file of the folder the state is written to wins.
+      {"writable folder, writable file, one in the user folder", true, 0666, 0777, true, Where::Exe,
+       Where::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,10 +61,13 @@ TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
       dir.Write("bin/Brellow.dat", "\r\n");
       ASSERT_EQ(::chmod((exe + "Brellow.dat").c_str(), c.fileMode), 0);
     }
+    if (c.fileInUser) dir.Write("state/brellow/Brellow.dat", "Shuffle Mode\r\n\r\n");
     // Owned by root when the tests run as root: then only the "others" bits count for the child.
     ASSERT_EQ(::chmod(exe.c_str(), c.folderMode), 0);
-    const std::string expected =
-        c.expectUser ? user + "\n" + (c.expectSeed ? exe + "Brellow.dat" : "") : exe + "\n";
+    const auto path = [&](Where w, const std::string& file) {
+      return w == Where::Exe ? exe + file : w == Where::User ? user + file : std::string();
+    };
+    const std::string expected = path(c.folder, "") + "\n" + path(c.seed, "Brellow.dat");
     const std::string answer = ChooseUnprivileged(exe, user);
     if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
     EXPECT_EQ(answer, expected);
