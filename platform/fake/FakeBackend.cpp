@@ -161,6 +161,11 @@ TMenuItem* FakeBackend::ShowPopupMenu(TPopupMenu& menu, int x, int y) {
   ++popupCount;
   screenLog.push_back("popup");
   lastPopupAt = TPoint{x, y};
+  std::vector<std::string> shown;
+  for (const TMenuItem* item : menu.Items) {
+    if (item->Visible) shown.push_back((item->Checked ? "+ " : "") + item->Caption);
+  }
+  menusShown.push_back(std::move(shown));
   if (menuPicks.empty()) return nullptr;
   auto pick = std::move(menuPicks.front());
   menuPicks.pop_front();

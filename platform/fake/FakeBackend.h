@@ -64,6 +64,9 @@ class FakeBackend : public IBackend {
   std::deque<std::function<TMenuItem*(TPopupMenu&)>> menuPicks;
   int popupCount = 0;
   TPoint lastPopupAt;
+  // What each opening showed, taken as the menu opens (after OnPopup, before any pick): the
+  // captions of the visible top-level items in order, a checked one after "+ ".
+  std::vector<std::vector<std::string>> menusShown;
   // Message boxes, in order. `whileMessageOpen` runs while each box waits (may be empty).
   std::vector<RecordedMessage> messages;
   std::function<void()> whileMessageOpen;

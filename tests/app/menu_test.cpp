@@ -252,15 +252,52 @@ TEST_F(MenuTest, ShuffleTogglesAtOnceAndTheCheckFollowsAtTheNextOpening) {
   EXPECT_FALSE(Main().mnuShuffle.Checked);
 }
 
+// The refresh runs before the menu shows, whichever icon opens it: each opening shows the state
+// of its moment, though the state changed since the opening before.
 TEST_F(MenuTest, EveryIconOpensTheSameRefreshedMenu) {
-  SetState({"/m/a.mp3"}, "/m/a.mp3");
-  for (auto* icon : {&Main().trayPrev, &Main().trayPlay, &Main().trayPause, &Main().trayStop,
-                     &Main().trayNext}) {
-    Main().SongItem(0)->Caption.clear();
+  using Shown = std::vector<std::string>;
+  const auto menu = [](const char* shuffle, Shown middle) {
+    Shown all{"&New Playlist", "&Open Playlist...", "&Save Playlist", "-",
+              "Add &Song...",  "&Remove Song",      shuffle};
+    all.insert(all.end(), middle.begin(), middle.end());
+    all.insert(all.end(), {"-", "&About...", "E&xit"});
+    return all;
+  };
+  struct Case {
+    plat::TTrayIcon TfrmMain::*icon;
+    std::vector<std::string> songs;
+    std::string current;
+    bool shuffle;
+    Shown shown;  // "+ " marks a check
+  };
+  const Case cases[] = {
+      {&TfrmMain::trayPrev, {}, "", false, menu("&Shuffle", {"-", "(NoSong)"})},
+      {&TfrmMain::trayPlay,
+       {"/m/a.mp3"},
+       "/m/a.mp3",
+       true,
+       menu("+ &Shuffle", {"-", "a.mp3", "-", "+ &1. a.mp3"})},
+      {&TfrmMain::trayPause,
+       {"/m/a.mp3", "/v/c.avi"},
+       "/v/c.avi",
+       false,
+       menu("&Shuffle", {"&Full Screen", "-", "c.avi", "-", "&1. a.mp3", "+ &2. c.avi"})},
+      {&TfrmMain::trayStop,
+       {"/m/a.mp3", "/v/c.avi"},
+       "/m/a.mp3",
+       true,
+       menu("+ &Shuffle", {"-", "a.mp3", "-", "+ &1. a.mp3", "&2. c.avi"})},
+      {&TfrmMain::trayNext, {}, "/m/a.mp3", false, menu("&Shuffle", {"-", "a.mp3"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((Main().*c.icon).Hint);
+    SetState(c.songs, c.current);
+    Main().ShuffleMode = c.shuffle;
     const int before = backend.popupCount;
-    ChooseMenuItem(nullptr, icon);
-    EXPECT_EQ(backend.popupCount, before + 1) << icon->Hint;
-    EXPECT_EQ(Main().SongItem(0)->Caption, "&1. a.mp3") << icon->Hint;
+    ChooseMenuItem(nullptr, &(Main().*c.icon));
+    EXPECT_EQ(backend.popupCount, before + 1);
+    ASSERT_EQ(backend.menusShown.size(), std::size_t(backend.popupCount));
+    EXPECT_EQ(backend.menusShown.back(), c.shown);
   }
   EXPECT_EQ(backend.activations, 0);  // the right button never runs the restore action
 }
