@@ -206,6 +206,47 @@ TEST_F(SelectionTest, ShuffleSwitchedOnWhileASongPlaysLeavesThatSong) {
   EXPECT_EQ(Device().path, Main().Songs[3]);
 }
 
+// A message box waits for OK the way a file dialog does: the watch keeps ticking and the icons
+// keep answering, whether the box names a missing song or shows an error.
+TEST_F(SelectionTest, WatchAndIconsGoOnWhileABoxWaits) {
+  enum class Box { MissingSong, Error };
+  for (const Box box : {Box::MissingSong, Box::Error}) {
+    SCOPED_TRACE(box == Box::MissingSong ? "missing song" : "error");
+    backend.messages.clear();
+    SetPlaylist({Song("a.mp3", 1000), MissingMedia("gone.mp3"), Song("c.mp3"), Song("d.mp3")});
+    PlaySlot(0, Watch::Restart);
+    bool waited = false;
+    backend.whileMessageOpen = [&] {
+      waited = true;
+      // a.mp3 ends at the first tick; the advance passes over the missing slot to c.mp3.
+      backend.Advance(2000);
+      EXPECT_EQ(Main().SongIndex, 2);
+      EXPECT_EQ(Main().CurrSong, Main().Songs[2]);
+      EXPECT_EQ(Device().path, Main().Songs[2]);
+      EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
+      Main().trayNext.LeftButtonReleased();
+      ExpectFreshlyPlaying(Main().Songs[3]);
+      Main().trayPause.LeftButtonReleased();
+      EXPECT_EQ(Device().Mode(), TMPModes::mpPaused);
+    };
+
+    if (box == Box::MissingSong) {
+      Main().trayNext.LeftButtonReleased();  // onto gone.mp3: its path is shown
+    } else {
+      backend.dialogAnswers.push_back({{}, true, Dir() + "no-such-folder/list.m3u"});
+      ChooseMenuItem(Main().mnuSave);  // the file cannot be made: the error box
+    }
+
+    EXPECT_TRUE(waited);
+    ASSERT_EQ(backend.messages.size(), 1u);  // the box itself, nothing from what ran under it
+    EXPECT_EQ(backend.messages[0].icon,
+              box == Box::MissingSong ? plat::TMsgIcon::None : plat::TMsgIcon::Stop);
+    EXPECT_EQ(Main().SongIndex, 3);
+    EXPECT_EQ(Device().path, Main().Songs[3]);
+    EXPECT_EQ(Device().Mode(), TMPModes::mpPaused);
+  }
+}
+
 TEST_F(SelectionTest, SongItemPlaysItsSlot) {
   SetPlaylist({Song("s0.mp3"), Song("s1.mp3"), Song("s2.mp3"), Song("s3.mp3"), Song("s4.wav")});
   PlaySlot(1, Watch::Restart);
