@@ -82,6 +82,28 @@ TEST_F(PlaylistTest, AddToAnEmptyPlaylistStartsTheSongAtOnce) {
   EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
 }
 
+// The first song added cannot be opened: the error is shown, the song that played is gone with
+// the old device, and the added song stays in the playlist as the current song.
+TEST_F(PlaylistTest, AddOfASongThatCannotBeOpenedKeepsItAsTheCurrentSong) {
+  SetPlaylist({Song("old.mp3", 10000)});
+  PlaySlot(0);
+  ChooseMenuItem(Main().mnuNew);
+  const std::string added = Song("broken.mp3");
+  backend.media.failures[added] = "The file is not a song this player can play";
+  AnswerDialog(added);
+
+  ChooseMenuItem(Main().mnuAdd);
+
+  ASSERT_EQ(backend.messages.size(), 1u);
+  EXPECT_EQ(backend.messages[0].caption, "Quenloft");
+  EXPECT_EQ(backend.messages[0].text, "The file is not a song this player can play.");
+  EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
+  EXPECT_EQ(Playlist(), (std::vector<std::string>{added}));
+  EXPECT_EQ(Main().CurrSong, added);
+  EXPECT_EQ(Main().SongIndex, 0);
+  EXPECT_FALSE(Device().IsOpen());
+}
+
 TEST_F(PlaylistTest, AddToAPlaylistAppendsWithoutTouchingPlayback) {
   const std::string a = Song("a.mp3");
   SetPlaylist({a});
