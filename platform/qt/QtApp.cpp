@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -172,6 +173,14 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engin
       tray_(std::make_unique<TrayRouter>(*this)) {
   // The program lives in the tray: hiding the splash (its only window) must not end the run.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Nothing is configured but through the state file. Qt's file dialog would keep its folder
+  // history and view in the user's QtProject.conf, rewritten at every Open and Save: the user's
+  // settings of Qt's own are sent where no file can be read or made (a path under /dev/null is
+  // never a folder, not even for root). ExecuteFileDialog carries the dialogs' state within the
+  // run instead.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
 }
 
 QtBackend::~QtBackend() {

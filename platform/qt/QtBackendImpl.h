@@ -1,6 +1,7 @@
 #pragma once
 // Inside the Qt backend: the backend object and the pieces its files share. Only the Qt
 // backend's own sources (and its tests) include this; QtBackend.h stays free of Qt.
+#include <QByteArray>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
@@ -87,6 +88,9 @@ class QtBackend final : public plat::IBackend {
   std::vector<QPointer<QWidget>> formWindows_;
   std::vector<QPointer<QWidget>> buried_;
   std::vector<QPointer<QWidget>> dialogs_;  // open modal dialogs, oldest first
+  // The file dialogs' history, places and view, handed from one dialog to the next: for the run
+  // only, as nothing is kept outside the state file.
+  QByteArray fileDialogState_;
 };
 
 // Pieces the file dialog is made of, apart so that tests can check them without a dialog.

@@ -21,7 +21,11 @@ QComboBox* TypeCombo(const QFileDialog& qdialog) {
 // Qt's sense and freeze the tray icons while it waits; ours goes through RunModal.
 class FileDialog final : public QFileDialog {
  public:
-  FileDialog(QtBackend& backend, const plat::TOpenDialog& dialog) : backend_(backend) {
+  // `state`: what the previous dialog of the run left (saveState), or empty.
+  FileDialog(QtBackend& backend, const plat::TOpenDialog& dialog, const QByteArray& state)
+      : backend_(backend) {
+    // Before the component's own choice, which names the folder to start in when it has one.
+    if (!state.isEmpty()) restoreState(state);
     ConfigureFileDialog(*this, dialog);
     askOverwrite_ = !testOption(QFileDialog::DontConfirmOverwrite);
     setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -114,9 +118,11 @@ void TakeFileDialogResult(const QFileDialog& qdialog, plat::TOpenDialog& dialog)
 }
 
 bool QtBackend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
-  FileDialog qdialog(*this, dialog);
+  FileDialog qdialog(*this, dialog, fileDialogState_);
   // Timers tick and the tray icons answer while it waits.
-  if (RunModal(qdialog) != QDialog::Accepted) return false;
+  const int result = RunModal(qdialog);
+  fileDialogState_ = qdialog.saveState();
+  if (result != QDialog::Accepted) return false;
   TakeFileDialogResult(qdialog, dialog);
   return true;
 }

@@ -180,6 +180,38 @@ TEST_F(FileDialogs, ExecuteReturnsThePathOnAcceptAndNothingOnCancel) {
   EXPECT_EQ(opd.FileName, "kept");
 }
 
+// Qt's dialog keeps its folder history in no file of the user's; within the run the next dialog
+// still offers the folders of the one before, although it starts in a folder of its own.
+TEST_F(FileDialogs, TheNextDialogOfTheRunOffersTheFolderHistory) {
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  plat::TOpenDialog opd;
+  opd.Filter = PlaylistFilter;
+  WhenWaiting([this] {
+    auto* d = VisibleTopLevel<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    d->selectFile(dir.filePath("list.m3u"));
+    static_cast<QDialog*>(d)->accept();
+  });
+  ASSERT_TRUE(Backend().ExecuteFileDialog(opd));
+
+  plat::TOpenDialog od;
+  od.FileName = QFile::encodeName(other.filePath("song.mp3")).toStdString();
+  QStringList history;
+  QString startedIn;
+  WhenWaiting([&] {
+    auto* d = VisibleTopLevel<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    history = d->history();
+    startedIn = d->directory().absolutePath();
+    d->reject();
+  });
+  EXPECT_FALSE(Backend().ExecuteFileDialog(od));
+  EXPECT_EQ(startedIn, QDir(other.path()).absolutePath());
+  EXPECT_TRUE(history.contains(QDir(dir.path()).absolutePath()))
+      << history.join(", ").toStdString();
+}
+
 TEST_F(FileDialogs, SaveOverAnExistingFileAsksFirst) {
   plat::TSaveDialog spd;
   spd.Filter = PlaylistFilter;
