@@ -24,6 +24,8 @@ packages=(
   # a display, a tray host and a sound server for the desktop tests; media makers for all tests
   xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
   fonts-dejavu-core
+  # reading a tooltip's text off the screen
+  tesseract-ocr tesseract-ocr-eng
   # a session bus, two StatusNotifier panels and an MPRIS client for the desktop tests; the
   # .desktop file's validator for the installation test
   dbus dbus-x11 libglib2.0-bin xfce4-panel lxqt-panel playerctl desktop-file-utils

@@ -519,6 +519,16 @@ tray_icons() {
 
 icon_count() { tray_icons | wc -l; }
 
+# settled_icons: five icons that stay where they are for a second. The program docks them again
+# once it sees them read backwards, so their places are worth reading only then.
+settled_icons() {
+  local a b
+  a=$(tray_icons)
+  sleep 1
+  b=$(tray_icons)
+  [ "$a" = "$b" ] && [ "$(wc -l <<<"$a")" -eq 5 ]
+}
+
 # icon_center N: the screen position of icon N (1 = Previous ... 5 = Next).
 icon_center() { tray_icons | sed -n "${1}p" | awk '{printf "%d %d\n", $2 + $4/2, $3 + $5/2}'; }
 

@@ -20,14 +20,6 @@ along() {
     { last = a; other = b }
     END { exit bad || NR != 5 }'
 }
-# The program re-docks the icons once it sees them read backwards: wait until they stay still.
-settled_icons() {
-  local a b
-  a=$(tray_icons)
-  sleep 1
-  b=$(tray_icons)
-  [ "$a" = "$b" ] && [ "$(wc -l <<<"$a")" -eq 5 ]
-}
 
 try_tray() {  # try_tray X|Y NAME
   start_brellow
