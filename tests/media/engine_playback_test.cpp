@@ -7,6 +7,7 @@
 #include "tests/media/BrokenSink.h"
 #include "tests/media/MediaTestSupport.h"
 #include "tests/media/PathSink.h"
+#include "tests/media/StarvedSink.h"
 
 namespace brellow::test {
 namespace {
@@ -163,6 +164,28 @@ TEST_P(ErrorWhilePlaying, EndsTheMedium) {
   EXPECT_EQ(engine->Position(), 0);
   engine->Play();
   EXPECT_TRUE(WaitFor([&] { return engine->Position() >= 100; })) << "a rewind did not replay";
+}
+
+// A medium whose sink is given nothing more while the clock, and with it the position, runs on
+// (a decoder that hangs, or broke without a word) ends as at its end once 5 s pass without a
+// buffer: the watch then moves the playlist on. The next song plays.
+TEST(Stall, AStarvedSinkEndsTheMediumAndTheNextSongPlays) {
+  for (const bool lightChains : {true, false}) {
+    SCOPED_TRACE(lightChains ? "on the fixed chain" : "on playbin");
+    auto engine = MakeEngine(RegisterStarvedSink(), lightChains);
+    engine->Open(Media().Sample("wav"), 0);
+    engine->Play();
+    ASSERT_TRUE(WaitFor([&] { return engine->Position() == engine->Length(); },
+                        std::chrono::seconds(10)))
+        << "a medium given nothing never ended";
+    EXPECT_EQ(engine->Mode(), TMPModes::mpStopped);
+    EXPECT_GE(engine->Length(), StarvedSinkFedUntilMs - 100);
+
+    // Its held streaming thread lets go when the medium closes, as the next song opens.
+    engine->Open(Media().Sample("mp3"), 0);
+    engine->Play();
+    EXPECT_TRUE(WaitFor([&] { return engine->Position() >= 100; })) << "the next song did not play";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, ErrorWhilePlaying, ::testing::Values(true, false),
