@@ -91,7 +91,6 @@ class TTimer : public TComponent {
   ~TTimer() override;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
-  unsigned Interval() const { return interval_; }
   void SetInterval(unsigned ms);
   TNotifyEvent OnTimer;
   // Called by the backend when the interval has elapsed; runs OnTimer under the application's

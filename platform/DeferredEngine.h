@@ -2,8 +2,8 @@
 // A media engine that is made at the first Open, not when the player is built.
 //
 // The player is built with the main window, before the splash shows; a real engine costs its
-// framework's initialisation there (a plugin registry loaded, libraries touched: tens of
-// milliseconds and a few MiB), none of which the splash or the tray needs. Until the first Open
+// framework's initialisation there (a plugin registry loaded, libraries mapped and touched), none
+// of which the splash or the tray needs. Until the first Open
 // nothing is open, and every call answers as an engine with nothing open does.
 #include <functional>
 #include <memory>
@@ -49,8 +49,6 @@ class DeferredEngine final : public IMediaEngine {
   void SetRenderRect(int left, int top, int width, int height) override {
     if (engine_) engine_->SetRenderRect(left, top, width, height);
   }
-
-  bool Made() const { return engine_ != nullptr; }
 
  private:
   Factory make_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/MediaKinds.h"
-#include "platform/Application.h"
 
 namespace brellow::plat::fake {
 

@@ -20,17 +20,35 @@ struct GFree {
 struct GstMessageUnref {
   void operator()(GstMessage* message) const { gst_message_unref(message); }
 };
+struct GstTagListUnref {
+  void operator()(GstTagList* tags) const { gst_tag_list_unref(tags); }
+};
+struct GstIteratorFree {
+  void operator()(GstIterator* iterator) const { gst_iterator_free(iterator); }
+};
 
 template <typename T>
 using GstRef = std::unique_ptr<T, GstObjectUnref>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+using GstTagListPtr = std::unique_ptr<GstTagList, GstTagListUnref>;
+using GstIteratorPtr = std::unique_ptr<GstIterator, GstIteratorFree>;
+
+// A GValue that is unset when it goes, whatever it holds by then.
+class OwnedValue {
+ public:
+  OwnedValue() = default;
+  ~OwnedValue() { g_value_unset(&value_); }
+  OwnedValue(const OwnedValue&) = delete;
+  OwnedValue& operator=(const OwnedValue&) = delete;
+  GValue* get() { return &value_; }
+
+ private:
+  GValue value_ = G_VALUE_INIT;
+};
 
 // GObject's type system guarantees these layouts; the checked GStreamer macros do the same cast.
-inline GObject* AsGObject(gpointer object) {
-  return static_cast<GObject*>(object);
-}
 inline GstElement* AsElement(gpointer object) {
   return static_cast<GstElement*>(object);
 }

@@ -66,8 +66,7 @@ void InitGstreamer() {
     // sounding several times sooner.
     PreferDecoder("mpg123audiodec", "avdec_mp3");
     // libmpeg2 decodes MPEG-1 and MPEG-2 video without loading ffmpeg, whose libraries bring
-    // their own (filters, SVG, speech voices, TLS): a bare player on an MPEG-1 program stream
-    // holds 26 MiB with it against 63 MiB with the ffmpeg decoder.
+    // their own (filters, SVG, speech voices, TLS), all mapped for as long as the video plays.
     PreferDecoder("mpeg2dec", "avdec_mpeg2video");
     // kmssink and dfbvideosink draw on a console that no display server holds, which a program
     // living in a tray never has. The automatic video sink tries kmssink before the X11 sinks,
@@ -83,8 +82,9 @@ void InitGstreamer() {
 }
 
 const char* SmallSoundfont() {
-  // The default General MIDI soundfont is about 25 times larger: ~750 ms and ~190 MiB per song
-  // against ~180 ms and ~52 MiB with this one. Absent, fluiddec falls back to its own default.
+  // The default General MIDI soundfont is many times larger, and fluidsynth parses and holds the
+  // whole of it for every song: opening a song takes that much longer and holds that much more.
+  // Absent, fluiddec falls back to its own default.
   static const char* const path = [] {
     const char* candidate = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     return g_file_test(candidate, G_FILE_TEST_IS_REGULAR) ? candidate : nullptr;

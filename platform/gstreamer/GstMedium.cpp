@@ -152,8 +152,8 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
   origin_ = std::max<std::int64_t>(QueryPosition(), 0);
   lastDuration_ = QueryDuration();
   if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
-  // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse: about 2 MiB
-  // that would stay resident for the whole song).
+  // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse), which would
+  // otherwise stay resident for the whole song.
   ReleaseFreedMemory();
 }
 
@@ -177,12 +177,12 @@ std::int64_t GstMedium::EstimateLength(const std::string& path) const {
   // within the size of its tags; the end still reports the exact length when it comes.
   guint bitrate = 0;
   if (playbin_) {
-    GstTagList* tags = nullptr;
-    g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &tags);
+    GstTagList* raw = nullptr;
+    g_signal_emit_by_name(pipeline_.get(), "get-audio-tags", 0, &raw);
+    const GstTagListPtr tags(raw);
     if (!tags) return -1;
-    if (!gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate))
-      gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate);
-    gst_tag_list_unref(tags);
+    if (!gst_tag_list_get_uint(tags.get(), GST_TAG_BITRATE, &bitrate))
+      gst_tag_list_get_uint(tags.get(), GST_TAG_NOMINAL_BITRATE, &bitrate);
   } else {
     bitrate = TaggedBitrate(pipeline_.get());
   }

@@ -5,9 +5,8 @@
 //
 // playbin finds the same decoder for these files, but only after typefinding them, autoplugging
 // through decodebin and building playsink's converters and filters around the sink, all of which
-// stays for as long as the song plays: measured on this program, peak resident memory playing an
-// MP3 falls from 45 to 40 MiB, MIDI from 63 to 58 MiB, WAV from 43 to 40 MiB. A chain that is not
-// installed, or that cannot play the file, is not an error: playbin then gets the file.
+// stays in memory for as long as the song plays (README, "Beside other players"). A chain that is
+// not installed, or that cannot play the file, is not an error: playbin then gets the file.
 #include <gst/gst.h>
 
 #include <cstdint>

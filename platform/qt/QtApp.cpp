@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/qt/QtBackendImpl.h"
 #include "platform/qt/QtMpris.h"
@@ -77,7 +78,11 @@ QByteArray PlatformName() {
 // the X connection ourselves first. libxcb is loaded by name so that the build needs no X
 // headers; the xcb platform plugin depends on it anyway.
 bool XDisplayReachable() {
-  void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+  struct DlClose {
+    void operator()(void* handle) const { dlclose(handle); }
+  };
+  const std::unique_ptr<void, DlClose> library(dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL));
+  void* lib = library.get();
   if (!lib) return true;  // cannot tell; let Qt try (the message handler below still guards)
   using ConnectFn = void* (*)(const char*, int*);
   using HasErrorFn = int (*)(void*);
@@ -91,7 +96,6 @@ bool XDisplayReachable() {
     reachable = connection && hasError(connection) == 0;
     if (connection) disconnect(connection);  // also required for a connection in error
   }
-  dlclose(lib);
   return reachable;
 }
 

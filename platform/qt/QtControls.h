@@ -18,7 +18,6 @@ class ControlWidget {
  public:
   explicit ControlWidget(plat::TControl* control) : control_(control) {}
   virtual ~ControlWidget() = default;
-  plat::TControl* Control() const { return control_; }
   void Forget() { control_ = nullptr; }
   // Reads what the widget shows from its component (picture, caption); called at creation and
   // on each change the component reports.

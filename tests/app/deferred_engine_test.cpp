@@ -37,7 +37,6 @@ TEST(DeferredEngine, BeforeTheFirstOpenNothingIsMadeAndNothingIsOpen) {
   d.deferred.Seek(0);
   d.deferred.Close();
   EXPECT_EQ(d.made, 0);
-  EXPECT_FALSE(d.deferred.Made());
   EXPECT_FALSE(d.deferred.IsOpen());
   EXPECT_FALSE(d.deferred.HasVideo());
   EXPECT_EQ(d.deferred.Mode(), TMPModes::mpNotReady);
