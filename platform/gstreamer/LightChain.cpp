@@ -1,10 +1,10 @@
 #include "platform/gstreamer/LightChain.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "core/Paths.h"
 #include "platform/gstreamer/GstSetup.h"
 
 namespace brellow::gst {
@@ -15,7 +15,9 @@ namespace {
 using Stage = std::vector<const char*>;
 
 struct Chain {
-  std::vector<std::string_view> extensions;  // lower case, without the dot
+  // As the kinds table (core/MediaKinds.cpp) spells them, upper case with the dot, and compared
+  // the same way: the extension alone, upper-cased.
+  std::vector<std::string_view> extensions;
   std::vector<Stage> stages;
 };
 
@@ -24,21 +26,13 @@ struct Chain {
 // stage takes what the stage before it gives, and the last gives raw audio.
 const std::vector<Chain>& Chains() {
   static const std::vector<Chain> chains = {
-      {{"wav"}, {{"wavparse"}}},
-      {{"mp3", "mp2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
-      {{"mid", "rmi"}, {{"midiparse"}, {"fluiddec"}}},
+      {{".WAV"}, {{"wavparse"}}},
+      {{".MP3", ".MP2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
+      {{".MID", ".RMI"}, {{"midiparse"}, {"fluiddec"}}},
       // openmpt first, as playbin ranks it; modplug where only it is installed.
-      {{"mod"}, {{"openmptdec", "modplug"}}},
+      {{".MOD"}, {{"openmptdec", "modplug"}}},
   };
   return chains;
-}
-
-std::string LowerExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  if (!extension.empty()) extension.erase(0, 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
 }
 
 bool Installed(const char* factory) {
@@ -50,7 +44,7 @@ bool Installed(const char* factory) {
 // stage has no installed element.
 std::vector<const char*> FactoriesFor(const std::string& path,
                                       bool (*installed)(const char* factory)) {
-  const std::string extension = LowerExtension(path);
+  const std::string extension = UpperCaseAscii(FileExtension(path));
   const auto chain = std::find_if(Chains().begin(), Chains().end(), [&](const Chain& c) {
     return std::find(c.extensions.begin(), c.extensions.end(), extension) != c.extensions.end();
   });
@@ -135,16 +129,14 @@ GstRef<GstElement> BuildLightChain(const std::string& path, GstElement* sink) {
 
 std::uint32_t TaggedBitrate(GstElement* pipeline) {
   guint bitrate = 0;
-  GstIterator* sinks = gst_bin_iterate_sinks(reinterpret_cast<GstBin*>(pipeline));
-  GValue item = G_VALUE_INIT;
-  while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
-    auto* element = static_cast<GstElement*>(g_value_get_object(&item));
+  const GstIteratorPtr sinks(gst_bin_iterate_sinks(reinterpret_cast<GstBin*>(pipeline)));
+  OwnedValue item;
+  while (gst_iterator_next(sinks.get(), item.get()) == GST_ITERATOR_OK) {
+    auto* element = static_cast<GstElement*>(g_value_get_object(item.get()));
     if (GstRef<GstPad> pad{gst_element_get_static_pad(element, "sink")})
       gst_pad_sticky_events_foreach(pad.get(), &TakeBitrate, &bitrate);
-    g_value_reset(&item);
+    g_value_reset(item.get());
   }
-  g_value_unset(&item);
-  gst_iterator_free(sinks);
   return bitrate;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/MediaKinds.h"
 
 namespace brellow {
@@ -66,6 +70,20 @@ TEST(MediaKindsTest, MenuImagePerKind) {
   EXPECT_EQ(MediaKindImage(mkWave), 8);
   EXPECT_EQ(MediaKindImage(mkVideo), 9);
   EXPECT_EQ(MediaKindImage(mkOther), 10);
+}
+
+// The desktop file and the remote control announce the build's list; it must be the table's.
+TEST(MediaKindsTest, TheBuildsMimeListIsTheTables) {
+  std::vector<std::string> built;
+  std::string_view rest = BRELLOW_MIME_TYPES;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    built.emplace_back(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  EXPECT_EQ(built, MediaMimeTypes());
+  for (const MediaKindRow& row : MediaKindTable())
+    EXPECT_FALSE(row.mimeTypes.empty()) << row.extension << " has no MIME type";
 }
 
 }  // namespace

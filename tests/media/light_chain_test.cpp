@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MediaKinds.h"
 #include "platform/gstreamer/LightChain.h"
 #include "tests/media/MediaTestSupport.h"
 #include "tests/media/PathSink.h"
@@ -42,6 +43,15 @@ TEST(LightChain, FollowsTheFilesExtensionAlone) {
       {"tone.wav", "wavparse"},
   };
   for (const Named& c : cases) EXPECT_EQ(gst::LightChainFor(c.path), c.chain) << c.path;
+}
+
+// Every audio kind of the kinds table has its chain; no video kind has one.
+TEST(LightChain, CoversTheAudioKindsOfTheKindsTable) {
+  for (const MediaKindRow& row : MediaKindTable()) {
+    const std::string chain =
+        gst::LightChainFor("/m/a" + std::string(row.extension), [](const char*) { return true; });
+    EXPECT_EQ(chain.empty(), row.kind == mkVideo) << row.extension;
+  }
 }
 
 bool AllButMpg123(const char* factory) {
