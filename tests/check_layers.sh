@@ -2,8 +2,8 @@
 # Fails when an include crosses a layer the wrong way:
 #   core/      standard C++ and its own headers only (the operating system only in the files that
 #              implement the file-system seam, one per host);
-#   platform/  (its top folder) standard C++, core and itself: no Qt, no GStreamer, no Win32, no
-#              other operating-system header;
+#   platform/  (its top folder and the fake backend) standard C++, core and itself: no Qt, no
+#              GStreamer, no Win32, no other operating-system header;
 #   app/       the same, and no backend, except the entry point, which picks the backend; the video
 #              window does not include the main window.
 # So <windows.h> appears only in platform/win32/, core/Win32FileSystem.cpp and app/Brellow.cpp.
@@ -51,16 +51,16 @@ check_no_toolkit() {  # file, what it may not reach
     case $name in
       Q* | Qt*/* | gst/* | glib* | gio/* | platform/qt/* | platform/gstreamer/* | platform/win32/*)
         fail "$file" "includes $name: toolkits belong to the backends" ;;
+      app/*)
+        [[ $file == platform/* ]] && fail "$file" "includes \"$name\": the platform never sees the program" ;;
       *.h)
         # Standard C++ headers carry no extension: this one is the operating system's.
         [ "$kind" = a ] && fail "$file" "includes <$name>: the operating system belongs to a backend" ;;
-      app/*)
-        [[ $file == platform/* ]] && fail "$file" "includes \"$name\": the platform never sees the program" ;;
     esac
   done < <(includes "$file")
 }
 
-for file in platform/*.h platform/*.cpp app/*.h app/*.cpp; do
+for file in platform/*.h platform/*.cpp platform/fake/*.h platform/fake/*.cpp app/*.h app/*.cpp; do
   [ "$file" = "$entry_point" ] && continue
   check_no_toolkit "$file"
 done

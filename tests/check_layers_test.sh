@@ -24,6 +24,17 @@ cases=(
   "app/Brellow.cpp|#include <windows.h>|pass"
   "core/Win32FileSystem.cpp|#include <shlobj.h>|pass"
   "platform/win32/Planted.cpp|#include <windows.h>|pass"
+  "platform/fake/FakeBackend.cpp|#include <unistd.h>|fail"
+  "platform/qt/Planted.cpp|#include <dlfcn.h>|pass"
+  "core/Paths.cpp|#include \"platform/Components.h\"|fail"
+  "core/Paths.cpp|#include \"Paths.h\"|fail"
+  "platform/Components.cpp|#include <QWidget>|fail"
+  "platform/MediaPlayer.cpp|#include <gst/gst.h>|fail"
+  "platform/Components.cpp|#include \"platform/qt/QtTray.h\"|fail"
+  "platform/MediaPlayer.cpp|#include \"app/untMain.h\"|fail"
+  "platform/fake/FakeBackend.cpp|#include \"platform/gstreamer/GstEngine.h\"|fail"
+  "app/untMain.cpp|#include <QString>|fail"
+  "app/untVideo.cpp|#include \"app/untMain.h\"|fail"
 )
 
 copy_tree
