@@ -31,6 +31,9 @@ packages=(
   dbus dbus-x11 libglib2.0-bin xfce4-panel lxqt-panel playerctl desktop-file-utils
   # reading the items and their menus over D-Bus as a panel does
   python3-gi
+  # the Windows build (mingw-w64 with POSIX threads, GoogleTest's source) and 64-bit Wine, which
+  # runs its tests; Wine's MCI plays through the GStreamer plugins above
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 case "${1:-}" in

@@ -1,0 +1,334 @@
+#include "platform/win32/MciMedium.h"
+
+// clang-format off
+#include <windows.h>
+#include <objbase.h>
+#include <mmsystem.h>
+#include <digitalv.h>
+// clang-format on
+
+#include <algorithm>
+
+#include "core/TextCodec.h"
+
+namespace brellow::win32 {
+
+namespace {
+
+using plat::EMCIDeviceError;
+using plat::TMPModes;
+
+// A device that says it plays while its position has not moved for this long will not move
+// again (a sequencer with no synthesiser behind it, a driver that hangs): it ends there, and
+// the program's watch goes on to the next song.
+constexpr auto StallTimeout = std::chrono::seconds(5);
+// A device found stopped this many polls in a row, without being told to stop, has reached its
+// end. One poll could catch a device between two states just after it was told to play.
+constexpr int StoppedPollsAtEnd = 2;
+
+// Every command waits until the device has done it, except MCI_PLAY, which must return at once.
+MCIERROR Send(MCIDEVICEID device, UINT message, DWORD flags, void* parms) {
+  return mciSendCommandW(device, message, flags, reinterpret_cast<DWORD_PTR>(parms));
+}
+
+void Require(MCIERROR error) {
+  if (error != 0) throw EMCIDeviceError(MciErrorText(error));
+}
+
+// MCI carries file names in MAX_PATH characters. A longer path is given by its short (8.3) form,
+// which names the same file; one that has none, or whose short form is still too long, is
+// refused rather than cut, since a cut path would name another file or none.
+std::wstring MciFileName(const std::string& path) {
+  const std::u16string decoded = DecodeLocalText(path);
+  std::wstring name(decoded.begin(), decoded.end());
+  if (name.size() < MAX_PATH) return name;
+  const std::wstring prefix = L"\\\\?\\";
+  const std::wstring full = name.rfind(prefix, 0) == 0 ? name : prefix + name;
+  std::wstring shortName(full.size() + 1, L'\0');
+  const DWORD got = GetShortPathNameW(full.c_str(), shortName.data(),
+                                      static_cast<DWORD>(shortName.size()));
+  if (got > 0 && got < shortName.size()) {
+    shortName.resize(got);
+    if (shortName.rfind(prefix, 0) == 0) shortName.erase(0, prefix.size());
+    if (shortName.size() < MAX_PATH) return shortName;
+  }
+  // The path MCI would need cannot be given to it: the same answer MCI gives for a name that
+  // names nothing it can open.
+  throw EMCIDeviceError(MciErrorText(GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                             GetLastError() == ERROR_PATH_NOT_FOUND
+                                         ? MCIERR_FILE_NOT_FOUND
+                                         : MCIERR_FILENAME_REQUIRED));
+}
+
+// Video devices make their own window on the thread that opens them, this one, and the
+// picture's window of a DirectShow device sends messages to it from its own threads. Those
+// messages are handled whenever this thread looks at its queue: after each command that moves
+// the picture, before each task, at each poll, and before a device closes.
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+std::string MciErrorText(std::uint32_t error) {
+  // MCI's texts fit in MAXERRORLENGTH characters; the buffer is generous all the same.
+  wchar_t text[256] = {};
+  if (!mciGetErrorStringW(error, text, static_cast<UINT>(std::size(text))) || text[0] == L'\0')
+    return plat::EngineTimeoutMessage;  // "Unknown error code"
+  const std::wstring_view view(text);
+  return EncodeUtf8(std::u16string(view.begin(), view.end()));
+}
+
+// MCI drivers that build on COM (the DirectShow one behind MPEG audio and video) join the
+// calling thread to COM's multithreaded apartment themselves, and fail or misbehave in a
+// single-threaded one, which would need a message loop the engine thread does not run. The
+// medium joins the thread first, the way those drivers want it, and leaves with its destructor,
+// on the same thread.
+MciMedium::MciMedium() {
+  comJoined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+}
+
+MciMedium::~MciMedium() {
+  Close();
+  if (comJoined_) CoUninitialize();
+}
+
+void MciMedium::Open(const std::string& path, std::uintptr_t window,
+                     EngineClock::time_point /*until*/) {
+  // An MCI open cannot be given up halfway; the owner's deadline covers a driver that hangs.
+  Close();
+  window_ = window;
+  const std::wstring name = MciFileName(path);
+  MCI_OPEN_PARMSW open = {};
+  open.lpstrElementName = name.c_str();
+  // No device type: MCI chooses the device by the file's extension. Not shareable.
+  Require(Send(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, &open));
+  device_ = open.wDeviceID;
+  try {
+    MCI_SET_PARMS format = {};
+    format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+    Require(Send(device_, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format));
+    const std::int64_t length = DeviceLength();
+    if (length < 0) Require(MCIERR_UNSUPPORTED_FUNCTION);
+    hasVideo_ = DrawsPictures();
+    if (hasVideo_) ApplyWindow();
+    // The device stands at its start, stopped. A medium without length is at its end already,
+    // where nothing is left to play: position and length agree from the start.
+    length_ = length;
+    position_ = 0;
+    atEnd_ = length == 0;
+    mode_ = TMPModes::mpStopped;
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+std::int64_t MciMedium::DeviceLength() const {
+  MCI_STATUS_PARMS status = {};
+  status.dwItem = MCI_STATUS_LENGTH;
+  if (Send(device_, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.dwReturn);
+}
+
+std::int64_t MciMedium::DevicePosition() const {
+  MCI_STATUS_PARMS status = {};
+  status.dwItem = MCI_STATUS_POSITION;
+  if (Send(device_, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.dwReturn);
+}
+
+std::uint32_t MciMedium::DeviceMode() const {
+  MCI_STATUS_PARMS status = {};
+  status.dwItem = MCI_STATUS_MODE;
+  if (Send(device_, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, &status) != 0) return 0;
+  return static_cast<std::uint32_t>(status.dwReturn);
+}
+
+bool MciMedium::DrawsPictures() const {
+  MCI_GETDEVCAPS_PARMS caps = {};
+  caps.dwItem = MCI_GETDEVCAPS_HAS_VIDEO;
+  if (Send(device_, MCI_GETDEVCAPS, MCI_GETDEVCAPS_ITEM | MCI_WAIT, &caps) != 0 ||
+      caps.dwReturn == 0)
+    return false;
+  // Devices that can play video say so of every file, a sound alone included: the picture's
+  // own size tells whether this file has one.
+  MCI_DGV_RECT_PARMS source = {};
+  if (Send(device_, MCI_WHERE, MCI_DGV_WHERE_SOURCE | MCI_WAIT, &source) != 0) return false;
+  return source.rc.right > 0 && source.rc.bottom > 0;  // width and height, in MCI's rectangles
+}
+
+void MciMedium::ApplyWindow() {
+  MCI_DGV_WINDOW_PARMSW parms = {};
+  // No window (MCI_DGV_WINDOW_DEFAULT, 0) gives the picture back to the device's own window.
+  parms.hWnd = reinterpret_cast<HWND>(window_);
+  // A device that refuses keeps drawing where it did; the player reports nothing of it.
+  Send(device_, MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, &parms);
+  PumpMessages();
+}
+
+void MciMedium::Close() {
+  if (device_ == 0) return;
+  PumpMessages();
+  MCI_GENERIC_PARMS parms = {};
+  Send(device_, MCI_CLOSE, MCI_WAIT, &parms);  // its sound and its own window go with it
+  PumpMessages();
+  device_ = 0;
+  hasVideo_ = false;
+  mode_ = TMPModes::mpNotReady;
+  atEnd_ = false;
+  position_ = 0;
+  length_ = 0;
+  playFrom_ = -1;
+  stoppedPolls_ = 0;
+}
+
+void MciMedium::Play() {
+  if (device_ == 0 || atEnd_) return;  // at the end the player rewinds first
+  MCI_PLAY_PARMS parms = {};
+  // Neither MCI_WAIT nor MCI_NOTIFY: it plays on while the program carries on, and Poll finds
+  // its end. A refusal is not reported; Poll then finds the device stopped and ends it.
+  DWORD flags = 0;
+  if (playFrom_ >= 0) {
+    parms.dwFrom = static_cast<DWORD>(playFrom_);
+    flags |= MCI_FROM;
+    playFrom_ = -1;
+  }
+  Send(device_, MCI_PLAY, flags, &parms);
+  mode_ = TMPModes::mpPlaying;
+  stoppedPolls_ = 0;
+  lastMove_ = EngineClock::now();
+}
+
+void MciMedium::Pause() {
+  if (device_ == 0 || mode_ != TMPModes::mpPlaying) return;
+  MCI_GENERIC_PARMS parms = {};
+  Send(device_, MCI_PAUSE, MCI_WAIT, &parms);
+  const std::int64_t position = DevicePosition();
+  if (position >= 0) position_ = BeforeEnd(position);
+  mode_ = TMPModes::mpPaused;
+}
+
+void MciMedium::Resume() {
+  if (device_ == 0 || mode_ != TMPModes::mpPaused) return;
+  MCI_GENERIC_PARMS parms = {};
+  if (playFrom_ < 0 && Send(device_, MCI_RESUME, MCI_WAIT, &parms) == 0) {
+    mode_ = TMPModes::mpPlaying;
+    stoppedPolls_ = 0;
+    lastMove_ = EngineClock::now();
+    return;
+  }
+  Play();  // from the current position, or from where a seek while paused went
+}
+
+void MciMedium::Stop() {
+  if (device_ == 0 || atEnd_) return;
+  // Taken before the stop: some drivers go back to the start when stopped, and the song must
+  // stay where it stopped.
+  std::int64_t position = DevicePosition();
+  MCI_GENERIC_PARMS parms = {};
+  Send(device_, MCI_STOP, MCI_WAIT, &parms);
+  const std::int64_t after = DevicePosition();
+  if (position < 0) position = after;
+  if (position >= 0 && after >= 0 && after != position) {
+    MCI_SEEK_PARMS seek = {};
+    seek.dwTo = static_cast<DWORD>(position);
+    if (Send(device_, MCI_SEEK, MCI_TO | MCI_WAIT, &seek) != 0) playFrom_ = position;
+  }
+  if (position >= 0) position_ = BeforeEnd(position);
+  mode_ = TMPModes::mpStopped;
+}
+
+void MciMedium::Seek(std::int64_t ms) {
+  if (device_ == 0) return;
+  ms = std::clamp<std::int64_t>(ms, 0, length_);
+  const bool playing = mode_ == TMPModes::mpPlaying;
+  MCI_SEEK_PARMS seek = {};
+  seek.dwTo = static_cast<DWORD>(ms);
+  playFrom_ = -1;
+  if (Send(device_, MCI_SEEK, MCI_TO | MCI_WAIT, &seek) != 0) {
+    // Some devices seek only to their start (MCI_SEEK_TO_START); any other place is then
+    // reached by playing from it (MCI_PLAY with MCI_FROM), now or at the next Play.
+    if (ms == 0)
+      Require(Send(device_, MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT, &seek));
+    else
+      playFrom_ = ms;
+  }
+  // A seek leaves MCI devices stopped; a medium that played plays on from there.
+  atEnd_ = false;
+  position_ = BeforeEnd(ms);
+  if (playing) {
+    mode_ = TMPModes::mpStopped;
+    Play();
+  }
+}
+
+void MciMedium::SetWindow(std::uintptr_t window) {
+  window_ = window;
+  if (device_ != 0 && hasVideo_) ApplyWindow();
+}
+
+void MciMedium::SetRenderRect(int left, int top, int width, int height) {
+  if (device_ == 0 || !hasVideo_) return;
+  MCI_DGV_PUT_PARMS put = {};
+  // MCI's rectangles carry the width and height where RECT has its right and bottom.
+  put.rc = RECT{left, top, width, height};
+  Send(device_, MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT | MCI_WAIT, &put);
+  PumpMessages();
+}
+
+void MciMedium::TakeNotices() {
+  PumpMessages();
+}
+
+void MciMedium::Poll(EngineClock::time_point now) {
+  PumpMessages();
+  if (device_ == 0 || mode_ != TMPModes::mpPlaying) return;
+  const std::int64_t position = DevicePosition();
+  if (position >= 0 && position != position_) {
+    position_ = BeforeEnd(position);
+    lastMove_ = now;
+  }
+  const std::uint32_t mode = DeviceMode();
+  if (mode == MCI_MODE_PLAY || mode == MCI_MODE_SEEK) {
+    stoppedPolls_ = 0;
+  } else if (position >= length_ || ++stoppedPolls_ >= StoppedPollsAtEnd) {
+    ReachEnd(position);  // stopped by itself: its end, or as far as it could play
+    return;
+  }
+  if (now - lastMove_ >= StallTimeout) ReachEnd(position);
+}
+
+void MciMedium::ReachEnd(std::int64_t position) {
+  // Wherever playing actually stopped, or the known length when that is further: position and
+  // length agree from now on, so the program's watch moves on.
+  length_ = std::max(length_, position);
+  position_ = length_;
+  atEnd_ = true;
+  mode_ = TMPModes::mpStopped;
+  MCI_GENERIC_PARMS parms = {};
+  Send(device_, MCI_STOP, MCI_WAIT, &parms);
+}
+
+MediumReport MciMedium::Report() const {
+  if (device_ == 0) return {};
+  MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
+  report.length = length_;
+  report.position = atEnd_ ? length_ : std::min(position_, length_);
+  return report;
+}
+
+std::unique_ptr<plat::IMediaEngine> CreateMciEngine(plat::PostToOwner post,
+                                                    plat::EngineDeadlines deadlines) {
+  return plat::CreateThreadedEngine(
+      [](plat::MediumWake) -> std::unique_ptr<plat::IMedium> {
+        return std::make_unique<MciMedium>();
+      },
+      std::move(post), deadlines);
+}
+
+}  // namespace brellow::win32

@@ -1,0 +1,335 @@
+// The MCI engine on real files under Wine (run_under_wine.sh makes them, and records what the
+// sound server's null sink plays): the media player's operations on a wave file, an MPEG audio
+// file and an MPEG video, the errors of files no device can play, and the deadlines.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/MciMedium.h"
+
+namespace brellow::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using plat::EMCIDeviceError;
+using plat::IMediaEngine;
+using plat::TMPModes;
+using Clock = std::chrono::steady_clock;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string Media(const std::string& name) { return Env("BRELLOW_MCI_MEDIA") + "\\" + name; }
+
+// What the null sink played lately: its loudness and which of the test tones it was.
+struct Heard {
+  double dbfs = -200;
+  int tone = 0;  // 0: silence or none of the tones
+};
+
+Heard Listen(std::chrono::milliseconds span) {
+  const int rate = std::atoi(Env("BRELLOW_MCI_RATE").c_str());
+  const auto count = static_cast<std::streamoff>(rate * span.count() / 1000);
+  std::ifstream in(Env("BRELLOW_MCI_RECORDING"), std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (rate <= 0 || size < count * 2) return {};
+  in.seekg(size - count * 2 - (size % 2));
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
+  in.read(reinterpret_cast<char*>(samples.data()), count * 2);
+  double power = 0;
+  for (std::int16_t s : samples) power += static_cast<double>(s) * s;
+  Heard heard;
+  power /= static_cast<double>(samples.size());
+  if (power <= 0) return heard;
+  heard.dbfs = 10 * std::log10(power / (32768.0 * 32768.0));
+  if (heard.dbfs < -50) return heard;
+  // Goertzel at each tone the media carry; the strongest names what plays.
+  double best = 0;
+  for (int tone : {440, 550, 660}) {
+    const double w = 2 * 3.14159265358979 * tone / rate;
+    double s1 = 0, s2 = 0;
+    for (std::int16_t s : samples) {
+      const double s0 = s + 2 * std::cos(w) * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    const double strength = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    if (strength > best) {
+      best = strength;
+      heard.tone = tone;
+    }
+  }
+  return heard;
+}
+
+// Polls `done` every 50 ms, pumping this thread's messages (a window of the test's own may be
+// the display), until it holds or `limit` passes.
+bool WaitFor(const std::function<bool()>& done, Clock::duration limit) {
+  const auto until = Clock::now() + limit;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+bool Hears(int tone) { return Listen(300ms).tone == tone; }
+bool Silent() { return Listen(300ms).dbfs < -50; }
+
+// Every text MCI has for its own error codes: what an error from MCI must be one of.
+bool IsMciText(const std::string& text) {
+  for (DWORD code = MCIERR_BASE; code <= MCIERR_CUSTOM_DRIVER_BASE + 64; ++code)
+    if (MciErrorText(code) == text) return true;
+  return false;
+}
+
+// The windows of this process other than `except`: top-level and visible, or children of `parent`.
+std::vector<HWND> Windows(HWND parent, HWND except = nullptr) {
+  struct Search {
+    std::vector<HWND> found;
+    HWND except;
+    bool topLevel;
+  } search{{}, except, parent == nullptr};
+  auto visit = [](HWND window, LPARAM param) -> BOOL {
+    auto* s = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (window != s->except && pid == GetCurrentProcessId() &&
+        (!s->topLevel || IsWindowVisible(window)))
+      s->found.push_back(window);
+    return TRUE;
+  };
+  if (parent)
+    EnumChildWindows(parent, visit, reinterpret_cast<LPARAM>(&search));
+  else
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class MciEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Env("BRELLOW_MCI_MEDIA").empty()) GTEST_SKIP() << "run through run_under_wine.sh";
+    // What the test before played has left the sink, so what is heard now is this test's.
+    ASSERT_TRUE(WaitFor(Silent, 5s));
+  }
+  std::unique_ptr<IMediaEngine> engine_ = CreateMciEngine();
+};
+
+struct Kind {
+  const char* file;
+  int tone;
+  bool video;
+};
+
+class MciKindTest : public MciEngineTest, public ::testing::WithParamInterface<Kind> {};
+
+// Each kind through the transport: open, play, pause and resume, stop, seek, play to the end.
+TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
+  const Kind kind = GetParam();
+  engine_->Open(Media(kind.file), 0);
+  ASSERT_TRUE(engine_->IsOpen());
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
+  EXPECT_EQ(engine_->Position(), 0);
+  EXPECT_NEAR(static_cast<double>(engine_->Length()), 3000, 300) << "3 s of media, in ms";
+  EXPECT_EQ(engine_->HasVideo(), kind.video);
+
+  engine_->Play();
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpPlaying);
+  EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "the sink plays " << kind.tone;
+  EXPECT_TRUE(WaitFor([&] { return engine_->Position() > 200; }, 3s));
+  // Opened without a display, a video shows in the device's own window. (Drawing into a display
+  // window of the owner's thread is not tested here: under Wine 8.0 closing such a device waits
+  // for that thread, which waits for the engine; see the README.)
+  EXPECT_EQ(!Windows(nullptr).empty(), kind.video) << "a window of the device's own";
+
+  engine_->Pause();
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpPaused);
+  EXPECT_TRUE(WaitFor(Silent, 2s)) << "paused: nothing sounds";
+  const std::int64_t paused = engine_->Position();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(engine_->Position(), paused) << "paused: the position holds";
+  EXPECT_LT(paused, engine_->Length());
+
+  engine_->Resume();
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpPlaying);
+  EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "resumed";
+  EXPECT_TRUE(WaitFor([&] { return engine_->Position() > paused; }, 3s)) << "from where it was";
+
+  engine_->Stop();
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
+  const std::int64_t stopped = engine_->Position();
+  EXPECT_GE(stopped, paused) << "stop keeps the position, it does not rewind";
+  EXPECT_LT(stopped, engine_->Length());
+  EXPECT_TRUE(WaitFor(Silent, 2s)) << "stopped: nothing sounds";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(engine_->Position(), stopped);
+
+  engine_->Play();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GE(engine_->Position(), stopped) << "played on from where it stopped";
+  EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s));
+  engine_->Stop();
+
+  engine_->Seek(2000);
+  EXPECT_NEAR(static_cast<double>(engine_->Position()), 2000, 100);
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped) << "a seek keeps the mode";
+  engine_->Play();
+  // From 2 s of 3: the end comes within a second or so; the engine finds it by polling.
+  EXPECT_TRUE(WaitFor([&] { return engine_->Position() == engine_->Length(); }, 5s))
+      << "at the end the position is the length: " << engine_->Position() << " of "
+      << engine_->Length();
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
+  EXPECT_TRUE(WaitFor(Silent, 2s));
+
+  // The player rewinds a medium at its end before playing it again.
+  engine_->Seek(0);
+  EXPECT_LT(engine_->Position(), engine_->Length());
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "played again from the start";
+  engine_->Close();
+  EXPECT_FALSE(engine_->IsOpen());
+  EXPECT_TRUE(WaitFor(Silent, 2s)) << "closed: its sound stops";
+  EXPECT_TRUE(WaitFor([] { return Windows(nullptr).empty(); }, 5s)) << "and its window goes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MciKindTest,
+                         ::testing::Values(Kind{"tone.wav", 440, false},
+                                           Kind{"tone.mp3", 550, false},
+                                           Kind{"clip.mpg", 660, true}),
+                         [](const auto& param) {
+                           std::string name = param.param.file;
+                           return name.substr(name.find('.') + 1);
+                         });
+
+TEST_F(MciEngineTest, OpenClosesThePreviousMedium) {
+  engine_->Open(Media("tone.wav"), 0);
+  engine_->Play();
+  ASSERT_TRUE(WaitFor([] { return Hears(440); }, 5s));
+  engine_->Open(Media("tone.mp3"), 0);
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
+  EXPECT_EQ(engine_->Position(), 0);
+  EXPECT_TRUE(WaitFor(Silent, 2s)) << "the wave file stopped when the next one opened";
+}
+
+// Files that no device plays, or that are not files at all: Open fails with MCI's own text,
+// nothing is open afterwards, and no call waits past the owner's deadline.
+TEST_F(MciEngineTest, FilesNoDeviceCanPlayFailWithMciText) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(Env("BRELLOW_MCI_MEDIA")) / "bad";
+  fs::create_directories(dir / "x.mp3");  // a folder
+  std::ofstream(dir / "empty.mp3").flush();
+  std::ofstream(dir / "empty.wav").flush();
+  std::ofstream(dir / "noise.wav", std::ios::binary) << std::string(4096, '\x5a');
+  std::ofstream(dir / "song.xyz", std::ios::binary) << "not a medium";
+  struct Case {
+    std::string path;
+    const char* what;
+  };
+  const std::vector<Case> cases = {
+      {(dir / "x.mp3").string(), "a folder named x.mp3"},
+      {(dir / "empty.mp3").string(), "a 0-byte MPEG audio file"},
+      {(dir / "empty.wav").string(), "a 0-byte wave file"},
+      {(dir / "noise.wav").string(), "a wave file that is not one"},
+      {(dir / "song.xyz").string(), "an extension no device is registered for"},
+      {(dir / "missing.wav").string(), "a file that does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_->Open(Media("tone.wav"), 0);  // something open, which the failure closes
+    engine_->Play();
+    const auto start = Clock::now();
+    std::string error;
+    try {
+      engine_->Open(c.path, 0);
+    } catch (const EMCIDeviceError& e) {
+      error = e.what();
+    }
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_FALSE(error.empty()) << "opened";
+    EXPECT_TRUE(IsMciText(error)) << "not MCI's text: " << error;
+    EXPECT_FALSE(engine_->IsOpen());
+    EXPECT_TRUE(WaitFor(Silent, 2s)) << "the previous song was closed by the attempt";
+    std::printf("  %s: \"%s\"\n", c.what, error.c_str());
+  }
+}
+
+// A video cut off mid-stream either fails to open, with MCI's text, or plays what it has and
+// ends; either way within the deadlines, and the end is the end (position == length).
+TEST_F(MciEngineTest, TruncatedVideoFailsOrEnds) {
+  const auto start = Clock::now();
+  try {
+    engine_->Open(Media("cut.mpg"), 0);
+  } catch (const EMCIDeviceError& e) {
+    EXPECT_TRUE(IsMciText(e.what())) << e.what();
+    EXPECT_LT(Clock::now() - start, 10s);
+    std::printf("  the cut video does not open: \"%s\"\n", e.what());
+    return;
+  }
+  EXPECT_LT(Clock::now() - start, 10s);
+  std::printf("  the cut video opens, %lld ms long\n", static_cast<long long>(engine_->Length()));
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([&] { return engine_->Position() == engine_->Length(); }, 10s))
+      << engine_->Position() << " of " << engine_->Length();
+}
+
+// A path longer than MAX_PATH plays through its short name; MCI itself carries no longer one.
+TEST_F(MciEngineTest, PathLongerThanMaxPathPlays) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(Env("BRELLOW_MCI_MEDIA")) / "long";
+  while (dir.wstring().size() < MAX_PATH + 20) dir /= std::string(40, 'd');
+  fs::create_directories(dir);
+  const fs::path file = dir / "a song with a rather long name of its own.wav";
+  fs::copy_file(Media("tone.wav"), file);
+  ASSERT_GT(file.wstring().size(), std::size_t{MAX_PATH});
+  engine_->Open(file.string(), 0);
+  EXPECT_NEAR(static_cast<double>(engine_->Length()), 3000, 300);
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s));
+}
+
+TEST_F(MciEngineTest, ErrorTextsAreMcis) {
+  EXPECT_TRUE(IsMciText(MciErrorText(MCIERR_FILE_NOT_FOUND)));
+  EXPECT_NE(MciErrorText(MCIERR_FILE_NOT_FOUND), "Unknown error code");
+  EXPECT_EQ(MciErrorText(12345), "Unknown error code") << "a code MCI has no text for";
+  EXPECT_EQ(MciErrorText(0x7FFFFFFF), "Unknown error code");
+}
+
+// Wine's sequencer has no synthesiser on these machines: a MIDI file opens with its length and
+// plays to its end, but nothing sounds. The test says so rather than pretending to hear it.
+TEST_F(MciEngineTest, MidiOpensAndEnds) {
+  engine_->Open(Media("notes.mid"), 0);
+  EXPECT_NEAR(static_cast<double>(engine_->Length()), 1200, 150);
+  EXPECT_FALSE(engine_->HasVideo());
+  engine_->Play();
+  bool heard = false;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        heard = heard || !Silent();
+        return engine_->Position() == engine_->Length();
+      },
+      8s))
+      << engine_->Position() << " of " << engine_->Length();
+  // Listened to while it played: what the sink got in the last second before the end.
+  std::printf(heard ? "  MIDI was heard at the sink\n"
+                    : "  MIDI cannot be heard here: the MCI sequencer has no synthesiser\n");
+  RecordProperty("midi_heard", heard ? "yes" : "no");
+}
+
+}  // namespace
+}  // namespace brellow::win32
