@@ -31,9 +31,10 @@ packages=(
   dbus dbus-x11 libglib2.0-bin xfce4-panel lxqt-panel playerctl desktop-file-utils
   # reading the items and their menus over D-Bus as a panel does
   python3-gi
-  # the Windows build (mingw-w64 with POSIX threads, GoogleTest's source) and 64-bit Wine, which
-  # runs its tests; Wine's MCI plays through the GStreamer plugins above
-  g++-mingw-w64-x86-64-posix googletest wine64
+  # the Windows program: mingw-w64 with POSIX threads for x86-64 and i686, GoogleTest's source for
+  # its cross-built tests, and 64-bit Wine, which runs them; Wine's MCI plays through the GStreamer
+  # plugins above
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
 )
 
 case "${1:-}" in

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test tier: core, app, media, desktop; then the
-# core and app tests once more under the address and undefined-behaviour sanitizers; and the MCI
-# media engine built for Windows, under Wine.
+# Installs what is missing, builds (the Linux program and, cross-built, the Windows one), and runs
+# every test tier: core, app, media, desktop, windows; the MCI media engine built for Windows,
+# under Wine; then the core and app tests once more under the address and undefined-behaviour
+# sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-(cd build && ctest --output-on-failure --timeout 900 "$@")
-
-# The MCI media engine, cross-built for 64-bit Windows and run under Wine.
+bash scripts/install-deps.sh
+# The Windows program, cross-built: x86-64 (run under Wine by the windows tier) and i686
+# (compiled only: these machines run no 32-bit code).
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-cmake -S . -B build-win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DBRELLOW_BACKEND=win32 -DBRELLOW_WERROR=$werror >/dev/null
+for arch in x86_64:build-win64 i686:build-win32; do
+  cmake -S . -B "${arch#*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${arch%%:*}.cmake" \
+    -DBRELLOW_BACKEND=win32 -DBRELLOW_WERROR=$werror >/dev/null
+  cmake --build "${arch#*:}" -j"$(nproc)" --target Brellow
+done
+bash scripts/build.sh -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
+  -DBRELLOW_WINDOWS_EXE_32="$PWD/build-win32/app/Brellow.exe"
+(cd build && ctest --output-on-failure --timeout 900 "$@")
+
+# The MCI media engine's own tests, cross-built for 64-bit Windows and run under Wine.
 cmake --build build-win64 -j"$(nproc)" --target brellow_mci_tests
 (cd build-win64 && ctest --output-on-failure --timeout 900 -L mci)
 

@@ -155,6 +155,10 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_CLOSE:
+      // Asked to close (taskkill without /f closes each top-level window): this window must not
+      // go, or the icons would stop answering. The main form's own close ends the run.
+      return 0;
     case WM_ENDSESSION:
       // The session ends and the process with it, without the loop returning: the icons leave
       // the notification area now. Nothing objects to the end (WM_QUERYENDSESSION is left to
@@ -333,6 +337,8 @@ bool Win32Backend::HoldBackShow(FormPeer& form) {
   const bool isMain = plat::Application && plat::Application->MainForm() == &FormOf(form);
   if (isMain && !heldBack_) {
     heldBack_ = &form;
+    // The minimized entry was made before the application had its title.
+    SetWindowTextW(appWindow_, Widen(plat::Application->Title).c_str());
     return true;
   }
   if (&form == heldBack_) return true;  // still held: the restore shows it

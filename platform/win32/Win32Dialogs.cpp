@@ -1,4 +1,6 @@
 // The common file dialogs, the message boxes and the yes/no question.
+#include <stdexcept>
+
 #include "platform/DialogFilter.h"
 #include "platform/win32/Win32BackendImpl.h"
 
@@ -36,6 +38,19 @@ DWORD DialogFlags(unsigned options) {
   return flags;
 }
 
+// The common dialogs' library, loaded at the first file dialog rather than with the program: it
+// brings printing support with it (winspool and, under Wine, CUPS), megabytes the tray program
+// never needs unless the user opens a dialog. Only from the system folder, never from beside the
+// executable or the working folder. nullptr when it cannot be had.
+using FileDialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
+FileDialogFunction CommonDialog(bool save) {
+  static HMODULE library = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!library) return nullptr;
+  FARPROC found = GetProcAddress(library, save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+  // Through the generic function type, which converts to any other without a warning.
+  return reinterpret_cast<FileDialogFunction>(reinterpret_cast<void (*)()>(found));
+}
+
 // Room for a path of the longest kind Windows has (32767 characters with the "\\?\" prefix).
 constexpr std::size_t PathRoom = 32768;
 
@@ -57,9 +72,11 @@ bool Win32Backend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags = DialogFlags(dialog.Options);
 
+  const FileDialogFunction run = CommonDialog(dialog.IsSaveDialog());
+  if (!run) throw std::runtime_error("The file dialog is not available");
   ModalScope modal(*this);
   // The dialog's own loop keeps the timers and the tray icons' notifications running.
-  const BOOL confirmed = dialog.IsSaveDialog() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  const BOOL confirmed = run(&ofn);
   if (!confirmed) return false;
   dialog.FileName = Narrow(std::wstring(file.data()));
   dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);

@@ -131,8 +131,11 @@ class PanelPeer;
 class FormPeer final : public plat::IFormPeer {
  public:
   FormPeer(Win32Backend& backend, plat::TForm& form) : backend_(backend), form_(form) {
+    // Made at the form's size already, so that the native window has it from its first moment.
     hwnd_ = CreateWindowExW(0, FormClass, Widen(form.Caption).c_str(), WS_POPUP | WS_CLIPCHILDREN,
-                            0, 0, 0, 0, backend.AppWindow(), nullptr, backend.Instance(), this);
+                            backend.ToNative(form.Left()), backend.ToNative(form.Top()),
+                            backend.ToNative(form.Width()), backend.ToNative(form.Height()),
+                            backend.AppWindow(), nullptr, backend.Instance(), this);
     backend_.AddForm(this);
   }
   ~FormPeer() override {

@@ -75,6 +75,17 @@ check "the menu opens at the cursor" test "$mx $my" = "$cx $cy"
 check "the menu lists the songs" test "$(menu_height)" -gt 250
 menu_keys Escape
 
+# Add Song: the common Open dialog, with the song filter; cancelled, it changes nothing. (Down
+# four times: New, Open, Save, Add Song; Wine runs the first "S" item on the key.)
+open_menu "$(icon_of play)" && menu_keys Down Down Down Down Return
+if check "Add Song opens the file dialog" wait_dialog 15; then
+  shot add-song-dialog >/dev/null
+  xdotool windowfocus "${DIALOG%% *}" 2>/dev/null
+  sleep 0.3
+  xdotool key Escape
+  check "Cancel closes it" wait_until 5 window_gone "${DIALOG%% *}"
+fi
+
 # About: the picture again, where the splash was, with Ok; dragged by its picture; Ok hides it.
 menu_about || fatal "the menu does not open for About"
 check "About shows the picture" wait_until 5 picture_drawn
