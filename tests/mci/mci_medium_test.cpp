@@ -154,8 +154,8 @@ TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
   EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "the sink plays " << kind.tone;
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() > 200; }, 3s));
   // Opened without a display, a video shows in the device's own window. (Drawing into a display
-  // window of the owner's thread is not tested here: under Wine 8.0 closing such a device waits
-  // for that thread, which waits for the engine; see the README.)
+  // window of the owner's thread is not tested here: under Wine 8.0 such a device does not close
+  // within the deadline; see the README.)
   EXPECT_EQ(!Windows(nullptr).empty(), kind.video) << "a window of the device's own";
 
   engine_->Pause();
@@ -286,6 +286,25 @@ TEST_F(MciEngineTest, TruncatedVideoFailsOrEnds) {
   engine_->Play();
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() == engine_->Length(); }, 10s))
       << engine_->Position() << " of " << engine_->Length();
+  engine_->Close();
+  // Under Wine the next MPEG may fail to open for a while after this one; how long is printed.
+  const auto closed = Clock::now();
+  int refusals = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        try {
+          engine_->Open(Media("clip.mpg"), 0);
+          return true;
+        } catch (const EMCIDeviceError&) {
+          ++refusals;
+          return false;
+        }
+      },
+      20s));
+  std::printf("  the next MPEG opened after %d refusal(s), %lld ms after the close\n", refusals,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - closed)
+                                         .count()));
 }
 
 // A path longer than MAX_PATH plays through its short name; MCI itself carries no longer one.
