@@ -111,6 +111,9 @@ void TfrmMain::BuildMenu() {
       item.OnClick = [this, handler = row.handler](plat::TObject* s) { (this->*handler)(s); };
     mnuMain.Items.push_back(&item);
   }
+  // The two kinds of item the refresh puts check marks on. Full Screen never carries one.
+  mnuShuffle.Checkable = true;
+  for (int slot = 0; slot < MaxSongs; ++slot) SongItem(slot)->Checkable = true;
   for (int slot = 0; slot < MaxSongs; ++slot) {
     plat::TMenuItem& item = *RemoveItem(slot);
     item.Name = RemoveNames[slot];

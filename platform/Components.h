@@ -237,6 +237,9 @@ class TMenuItem : public TComponent {
   bool Enabled = true;
   bool Visible = true;
   bool Checked = false;
+  // The item carries a check mark at times (Shuffle, the songs). Menus drawn by another program
+  // from a description of the items keep the check box's place on it while it is unchecked.
+  bool Checkable = false;
   TNotifyEvent OnClick;
   std::vector<TMenuItem*> Items;  // sub-items (not owned)
   bool IsSeparator() const { return Caption == "-"; }

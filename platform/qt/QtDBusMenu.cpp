@@ -142,10 +142,12 @@ QVariantMap PropertiesOf(const plat::TMenuItem& item, const plat::TImageList* im
   p.insert(QStringLiteral("label"), DBusMenuLabel(item.Caption));
   const QByteArray png = PngOf(images, item.ImageIndex);
   if (!png.isEmpty()) p.insert(QStringLiteral("icon-data"), png);
-  // As in the QMenu: a check box only while checked, none on an unchecked item.
-  if (item.Checked) {
+  // Every item that can carry a check mark says so, checked or not: a host that draws check
+  // boxes (GTK's) lines its rows up by them, and rows of one family that differ in type come out
+  // with stray or missing boxes.
+  if (item.Checkable || item.Checked) {
     p.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
-    p.insert(QStringLiteral("toggle-state"), 1);
+    p.insert(QStringLiteral("toggle-state"), item.Checked ? 1 : 0);
   }
   if (!item.Items.empty()) p.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
   return p;

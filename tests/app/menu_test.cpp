@@ -61,6 +61,20 @@ TEST_F(MenuTest, SlotItemsAgreeOnOrderTagAndHandler) {
   EXPECT_FALSE(Main().mnuFullScreen.Checked);
 }
 
+// The items that carry check marks at times say so, so that a menu drawn elsewhere keeps the
+// box's place on them; nothing else does.
+TEST_F(MenuTest, OnlyShuffleAndTheSongsCanCarryACheckMark) {
+  auto checkable = [](const plat::TMenuItem* item) { return item->Checkable; };
+  std::vector<std::string> names;
+  for (const auto* item : Main().mnuMain.Items) {
+    if (checkable(item)) names.push_back(item->Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"mnuShuffle", "mnuSong1", "mnuSong2", "mnuSong3",
+                                             "mnuSong4", "mnuSong5", "mnuSong6", "mnuSong7",
+                                             "mnuSong8", "mnuSong9", "mnuSong0"}));
+  for (const auto* item : Main().mnuRemove.Items) EXPECT_FALSE(checkable(item)) << item->Name;
+}
+
 TEST_F(MenuTest, EmptyPlaylistWithoutCurrentSong) {
   OpenMenu();
   EXPECT_EQ(ShownCaptions(Main().mnuMain.Items),
