@@ -15,6 +15,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the tray probe speaks X11 itself (platform/qt/QtTrayProbe.cpp)
+  libxcb1-dev
   # Qt's Wayland platform, for a Wayland session without XWayland
   qt6-wayland
   # playback: every extension the player offers decodes through these
@@ -35,13 +37,16 @@ packages=(
   # its cross-built tests, and 64-bit Wine, which runs them; Wine's MCI plays through the GStreamer
   # plugins above
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
+  # more tray hosts: XEmbed trays that sort or put new icons first, and StatusNotifier hosts
+  # (GNOME Shell with its AppIndicator extension, a GTK one)
+  tint2 polybar i3-wm gnome-shell gnome-shell-extension-appindicator haskell-gtk-sni-tray-utils
 )
 
 case "${1:-}" in
   --peers)
-    # gstreamer1.0-plugins-base-apps holds gst-play-1.0; libxcb1-dev builds the start-up watcher;
+    # gstreamer1.0-plugins-base-apps holds gst-play-1.0;
     # strace cuts the start-up into phases (bench/idle_startup.sh).
-    packages+=(gstreamer1.0-plugins-base-apps mpv audacious libxcb1-dev strace)
+    packages+=(gstreamer1.0-plugins-base-apps mpv audacious strace)
     ;;
   --wayland)
     # xwayland for the program's own windows, grim for screenshots

@@ -149,30 +149,28 @@ void StatusNotifierItemAdaptor::ContextMenu(int, int) {
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
 
 // ----- the host ----------------------------------------------------------------------------------
-namespace {
+const QStringList& StatusNotifierHost::NewFirstHosts() {
+  // GNOME Shell (its AppIndicator extension runs the watcher inside the shell) and xfce4-panel.
+  static const QStringList names{QStringLiteral("org.gnome.Shell"), QStringLiteral("org.xfce.Panel")};
+  return names;
+}
 
-// A host reads a new item within a few milliseconds; these leave room for a busy machine.
-constexpr int QuietAfterReadMs = 400;
-constexpr int UnreadLimitMs = 3000;
-
-}  // namespace
-
-void StatusNotifierItem::Withdraw() {
-  if (!connection_.isConnected()) return;
-  connection_.unregisterService(service_);
-  connection_.registerService(service_);
+bool StatusNotifierHost::WatcherPlacesNewItemsFirst(const QDBusConnection& bus) {
+  QDBusConnectionInterface* daemon = bus.interface();
+  if (!daemon) return false;
+  // Answered by the bus daemon, not by the panel: a panel that hangs cannot hang the player here.
+  const QString watcher = daemon->serviceOwner(WatcherService).value();
+  if (watcher.isEmpty()) return false;
+  for (const QString& name : NewFirstHosts()) {
+    if (daemon->serviceOwner(name).value() == watcher) return true;
+  }
+  return false;
 }
 
 StatusNotifierHost::StatusNotifierHost() {
   begin_.setSingleShot(true);
   begin_.setInterval(0);
   connect(&begin_, &QTimer::timeout, this, &StatusNotifierHost::Begin);
-  quiet_.setSingleShot(true);
-  quiet_.setInterval(QuietAfterReadMs);
-  connect(&quiet_, &QTimer::timeout, this, &StatusNotifierHost::Introduced);
-  unread_.setSingleShot(true);
-  unread_.setInterval(UnreadLimitMs);
-  connect(&unread_, &QTimer::timeout, this, &StatusNotifierHost::Introduced);
 
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
@@ -181,7 +179,6 @@ StatusNotifierHost::StatusNotifierHost() {
   // A new watcher (a panel started or restarted) knows none of the items.
   connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
     Cancel();
-    stage_ = Stage::Waiting;
     begin_.start();
   });
 }
@@ -196,25 +193,18 @@ bool StatusNotifierHost::WatcherPresent() const {
 
 void StatusNotifierHost::Add(StatusNotifierItem* item) {
   items_.push_back(item);
-  switch (stage_) {
-    case Stage::Waiting:
-      begin_.start();
-      break;
-    case Stage::Introducing:
-      break;  // registered in order with the others once the introductions are over
-    case Stage::Registering:
-    case Stage::Done:
-      queue_.push_back(item);
-      RegisterNext();
-      break;
+  if (!started_) {
+    begin_.start();  // the icons shown in the same pass go together
+    return;
   }
+  // Shown later, alone: it takes the place the host gives a new item.
+  queue_.push_back(item);
+  RegisterNext();
 }
 
 void StatusNotifierHost::Remove(StatusNotifierItem* item) {
   std::erase(items_, item);
-  std::erase(introductions_, item);
   std::erase(queue_, item);
-  if (item == introducing_) EndIntroduction();
   if (item == sending_) {
     // Its connection goes with it and the answer may never come: go on without it.
     delete inFlight_;
@@ -222,33 +212,15 @@ void StatusNotifierHost::Remove(StatusNotifierItem* item) {
     sending_ = nullptr;
   }
   if (items_.empty()) {
-    // Icons shown again later are a new round: introduced again, then registered in order.
-    Cancel();
-    stage_ = Stage::Waiting;
-  } else if (stage_ == Stage::Introducing && !introducing_) {
-    IntroduceNext();
-  } else if (stage_ != Stage::Introducing) {
+    Cancel();  // icons shown again later are a new round
+  } else {
     RegisterNext();
   }
 }
 
-void StatusNotifierHost::EndIntroduction() {
-  quiet_.stop();
-  unread_.stop();
-  QObject::disconnect(introducingRead_);
-  introducing_ = nullptr;
-}
-
-void StatusNotifierHost::RegisterAllInOrder() {
-  stage_ = Stage::Registering;
-  queue_.assign(items_.begin(), items_.end());
-  RegisterNext();
-}
-
 void StatusNotifierHost::Cancel() {
   begin_.stop();
-  EndIntroduction();
-  introductions_.clear();
+  started_ = false;
   queue_.clear();
   delete inFlight_;
   inFlight_ = nullptr;
@@ -256,87 +228,37 @@ void StatusNotifierHost::Cancel() {
 }
 
 void StatusNotifierHost::Begin() {
-  if (items_.empty() || inFlight_ || !WatcherPresent()) return;  // the next Add or watcher does
-  // Asked without waiting: a panel that hangs must not hang the player.
-  auto* asked = new QDBusPendingCallWatcher(
-      QDBusConnection::sessionBus().asyncCall(
-          QDBusMessage::createMethodCall(WatcherService, WatcherPath,
-                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                         QStringLiteral("Get"))
-          << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered")),
-      this);
-  inFlight_ = asked;
-  connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-    w->deleteLater();
-    if (w != inFlight_) return;
-    inFlight_ = nullptr;
-    const QDBusMessage answer = w->reply();
-    const bool hostThere = answer.type() == QDBusMessage::ReplyMessage &&
-                           answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
-    if (items_.empty()) return;
-    if (hostThere) {
-      stage_ = Stage::Introducing;
-      introductions_.assign(items_.rbegin(), items_.rend());
-      IntroduceNext();
-    } else {
-      RegisterAllInOrder();
-    }
-  });
-}
-
-void StatusNotifierHost::IntroduceNext() {
-  if (introducing_ || inFlight_) return;
-  if (introductions_.empty()) {
-    // Every host has placed them; now the order they register in is the one shown.
-    for (StatusNotifierItem* item : items_) item->Withdraw();
-    RegisterAllInOrder();
-    return;
+  if (items_.empty() || !WatcherPresent()) return;  // the next Add or watcher does
+  started_ = true;
+  if (WatcherPlacesNewItemsFirst(QDBusConnection::sessionBus())) {
+    queue_.assign(items_.rbegin(), items_.rend());
+  } else {
+    queue_.assign(items_.begin(), items_.end());
   }
-  introducing_ = introductions_.front();
-  introductions_.pop_front();
-  // Hosts may read the item before the watcher's answer reaches us.
-  introducingRead_ = connect(
-      introducing_, &StatusNotifierItem::Read, this, [this] { quiet_.start(); },
-      Qt::QueuedConnection);
-  unread_.start();
-  Send(introducing_, [] {});
-}
-
-void StatusNotifierHost::Introduced() {
-  if (inFlight_) {
-    quiet_.start();  // not even answered yet: wait for that first
-    return;
-  }
-  EndIntroduction();
-  IntroduceNext();
+  RegisterNext();
 }
 
 void StatusNotifierHost::RegisterNext() {
-  if (inFlight_ || stage_ == Stage::Introducing || stage_ == Stage::Waiting) return;
-  if (queue_.empty()) {
-    stage_ = Stage::Done;
-    return;
-  }
+  if (inFlight_ || queue_.empty()) return;
   StatusNotifierItem* item = queue_.front();
   queue_.pop_front();
-  Send(item, [this] { RegisterNext(); });
-}
-
-void StatusNotifierHost::Send(StatusNotifierItem* item, std::function<void()> answered) {
   sending_ = item;
-  // Sent from the item's own connection: some watchers take the caller as the item.
+  // The item's object path, sent from the item's own connection: the watcher takes the caller's
+  // unique name as the item's. Named by its well-known bus name instead, GNOME Shell's
+  // AppIndicator extension also watches that name, and when the watch reports the owner while
+  // the item is still being read, the extension fails on it ("Argument two may not be null") and
+  // drops the item, so that icons went missing at random there.
   QDBusMessage call = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
                                                      QStringLiteral("RegisterStatusNotifierItem"));
-  call << item->Service();
+  call << ItemPath;
   inFlight_ = new QDBusPendingCallWatcher(item->Connection().asyncCall(call), this);
-  connect(inFlight_, &QDBusPendingCallWatcher::finished, this,
-          [this, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            if (w != inFlight_) return;
-            inFlight_ = nullptr;
-            sending_ = nullptr;
-            answered();
-          });
+  connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    if (w != inFlight_) return;
+    inFlight_ = nullptr;
+    sending_ = nullptr;
+    RegisterNext();
+  });
 }
 
 }  // namespace brellow::qt

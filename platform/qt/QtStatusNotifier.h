@@ -71,13 +71,6 @@ class StatusNotifierItem final : public QObject {
   SniIconPixmapList IconPixmap() const;
   SniToolTip ToolTip() const;
   void Released(Qt::MouseButton button) { released_(button); }
-  // Gives up the item's bus name and takes it again: the watcher drops the item, and the next
-  // registration is a new item to every host.
-  void Withdraw();
-
- signals:
-  // A host read one of the item's properties.
-  void Read();
 
  private:
   plat::TTrayIcon& icon_;
@@ -112,22 +105,13 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
  public:
   explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
   QString Category() const { return QStringLiteral("ApplicationStatus"); }
-  QString Id() const {
-    emit item_->Read();
-    return item_->Id();
-  }
-  QString Title() const {
-    emit item_->Read();
-    return item_->Title();
-  }
+  QString Id() const { return item_->Id(); }
+  QString Title() const { return item_->Title(); }
   QString Status() const { return QStringLiteral("Active"); }
   int WindowId() const { return 0; }
   QString IconThemePath() const { return {}; }
   QString IconName() const { return {}; }
-  SniIconPixmapList IconPixmap() const {
-    emit item_->Read();
-    return item_->IconPixmap();
-  }
+  SniIconPixmapList IconPixmap() const { return item_->IconPixmap(); }
   QString OverlayIconName() const { return {}; }
   SniIconPixmapList OverlayIconPixmap() const { return {}; }
   QString AttentionIconName() const { return {}; }
@@ -158,17 +142,17 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
 // The items shown, in the order they were shown, and their registration with the watcher.
 //
-// Hosts order items in one of two ways. Most place them in the order they register, each new
-// one last. Others place an item whose Id they have never seen before first, and remember that
-// place for good (xfce4-panel keeps it in its settings). So that both read the icons in the
-// order they were shown, each watcher that appears gets them twice: first introduced last to
-// first, each one once a host has read it, then all withdrawn and registered again first to
-// last. A host of the first kind ends with the second order, one of the second kind with the
-// places it gave in the first, and remembers them. Without a host on the watcher, nothing would
-// read the items: they are just registered in order.
+// Each item is registered once with each watcher that appears, never withdrawn and registered
+// again: a host may lose an item it is still setting up when its name goes and comes back
+// (GNOME Shell's AppIndicator extension does), and a panel that is watching shows the icons
+// disappear and reappear. The five go one at a time, each after the previous one was answered,
+// so that the watcher sees them in that order, and the whole round takes a few bus round trips.
 //
-// Registrations go one at a time, each after the previous one was answered, so that the watcher
-// sees them in that order.
+// Hosts place items in one of two ways: most in the order they register, each new one last;
+// GNOME Shell's AppIndicator extension and xfce4-panel put each new one first (xfce4-panel then
+// remembers the place for good, in settings the user can change). Neither tells a program where
+// it put an item, so the program goes by which host owns the watcher: a host known to put new
+// items first gets them last to first, every other one first to last.
 class StatusNotifierHost final : public QObject {
   Q_OBJECT
 
@@ -179,37 +163,29 @@ class StatusNotifierHost final : public QObject {
   bool WatcherPresent() const;
   void Add(StatusNotifierItem* item);
   void Remove(StatusNotifierItem* item);
-  // True once the items shown so far are registered in their final order.
-  bool Settled() const { return stage_ == Stage::Done && !inFlight_ && queue_.empty(); }
+  // True once every item shown so far has been registered with the present watcher.
+  bool Settled() const { return started_ && !inFlight_ && queue_.empty(); }
+
+  // Bus names owned by hosts that put each new item first, beside the watcher they run.
+  static const QStringList& NewFirstHosts();
+  // True when the connection that owns the watcher on `bus` also owns one of those names.
+  static bool WatcherPlacesNewItemsFirst(const QDBusConnection& bus);
 
  private:
-  enum class Stage { Waiting, Introducing, Registering, Done };
   void Begin();
-  void IntroduceNext();
-  void Introduced();
-  void EndIntroduction();
-  void RegisterAllInOrder();
   void RegisterNext();
-  void Send(StatusNotifierItem* item, std::function<void()> answered);
   void Cancel();
 
   std::vector<StatusNotifierItem*> items_;
-  Stage stage_ = Stage::Waiting;
-  // Still to introduce (last shown first), and the one being introduced.
-  std::deque<StatusNotifierItem*> introductions_;
-  StatusNotifierItem* introducing_ = nullptr;
-  QMetaObject::Connection introducingRead_;
-  // Still to register in order.
+  // Begin has run for the present watcher: items added since go straight to the queue.
+  bool started_ = false;
+  // Still to register, in the order the watcher gets them.
   std::deque<StatusNotifierItem*> queue_;
   // The registration on its way and the item it is for; null when none is.
   QDBusPendingCallWatcher* inFlight_ = nullptr;
   StatusNotifierItem* sending_ = nullptr;
   // Gathers the icons shown together before a round begins.
   QTimer begin_;
-  // An introduction ends when the host has been quiet for a moment after reading the item, or
-  // when nothing read it in time.
-  QTimer quiet_;
-  QTimer unread_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 

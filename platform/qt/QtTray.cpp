@@ -1,7 +1,12 @@
 #include "platform/qt/QtTray.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QWindow>
+#include <cstdlib>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
@@ -22,75 +27,92 @@ bool CouldBeTrayWindow(const QtBackend& backend, const QWidget* w) {
   return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Dialog;
 }
 
-// Docking is asynchronous: the order is looked at this long after the last icon was shown, and
-// again at the same pace until every icon has a place of its own, for at most OrderCheckLimit
-// looks.
-constexpr int OrderCheckDelayMs = 250;
-constexpr int OrderCheckLimit = 40;
+// The tray's rule is learnt this long after the first icon component is made: after the splash
+// is drawn, well before the icons are shown at its end.
+constexpr int ProbeDelayMs = 300;
+
+// The WM_CLASS pair Qt gives the program's windows, its tray icons' among them.
+QByteArray QtWindowClass() {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    if (!w->handle()) continue;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      xcb_connection_t* c = x11->connection();
+      auto* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, xcb_window_t(w->winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                              0, 256),
+          nullptr);
+      QByteArray value;
+      if (reply) {
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+        std::free(reply);
+      }
+      if (!value.isEmpty()) return value;
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
 // ----- TrayRouter ------------------------------------------------------------------------------
 TrayRouter::TrayRouter(QtBackend& backend) : backend_(backend) {
   qApp->installEventFilter(this);
-  orderTimer_.setSingleShot(true);
-  orderTimer_.setInterval(OrderCheckDelayMs);
-  connect(&orderTimer_, &QTimer::timeout, this, &TrayRouter::CheckOrder);
+  dockTimer_.setSingleShot(true);
+  dockTimer_.setInterval(0);
+  connect(&dockTimer_, &QTimer::timeout, this, &TrayRouter::DockQueued);
 }
 
 TrayRouter::~TrayRouter() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-void TrayRouter::Add(QtTrayPeer* peer) {
-  if (std::find(peers_.begin(), peers_.end(), peer) == peers_.end()) peers_.push_back(peer);
-  if (!orderSettled_) {
-    orderChecks_ = 0;
-    orderTimer_.start();
-  }
+void TrayRouter::Prepare() {
+  if (probeScheduled_) return;
+  probeScheduled_ = true;
+  QTimer::singleShot(ProbeDelayMs, this, &TrayRouter::StartProbe);
 }
 
-void TrayRouter::CheckOrder() {
-  // Only XEmbed icons have a place we can read; a StatusNotifier host orders its items itself.
-  std::vector<QtTrayPeer*> docked;
-  for (QtTrayPeer* p : peers_) {
-    if (p->Window()) docked.push_back(p);
-  }
-  if (docked.size() < 2 || docked.size() != peers_.size()) {
-    orderSettled_ = true;
+void TrayRouter::StartProbe() {
+  probeScheduled_ = true;
+  if (probe_) return;
+  // Only an X11 tray has places to learn; on a StatusNotifier host the icons are items.
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+      backend_.StatusNotifiers().WatcherPresent()) {
     return;
   }
-  std::vector<QPoint> at;
-  for (QtTrayPeer* p : docked) {
-    const QRect r = p->Icon().geometry();
-    // Not docked yet (no place, or still where it was made), or sharing a place with another.
-    if (r.isEmpty() || std::count(at.begin(), at.end(), r.topLeft()) > 0) {
-      if (++orderChecks_ < OrderCheckLimit) orderTimer_.start();
-      return;
-    }
-    at.push_back(r.topLeft());
-  }
-  orderSettled_ = true;
-  // The tray's direction is the axis along which the icons spread.
-  const auto [minX, maxX] =
-      std::minmax_element(at.begin(), at.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
-  const auto [minY, maxY] =
-      std::minmax_element(at.begin(), at.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
-  const bool across = maxX->x() - minX->x() >= maxY->y() - minY->y();
-  const auto place = [across](QPoint p) { return across ? p.x() : p.y(); };
-  for (std::size_t i = 1; i < at.size(); ++i) {
-    // Anything but strictly backwards (forwards, wrapped rows, a host's own sorting) is left
-    // as the host made it.
-    if (place(at[i]) >= place(at[i - 1])) return;
-  }
-  const std::vector<QtTrayPeer*> shown = peers_;
-  for (QtTrayPeer* p : shown) p->Remove();
-  // The host puts each new icon first, so the last one back is the first the user reads.
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->Dock();
+  probe_ = std::make_unique<TrayPlacementProbe>(
+      QGuiApplication::applicationDisplayName(), QtWindowClass(), [this](TrayPlacement placement) {
+        placement_ = placement;
+        DockQueued();
+      });
+  probe_->Start();
+}
+
+void TrayRouter::Queue(QtTrayPeer* peer) {
+  if (std::find(queued_.begin(), queued_.end(), peer) == queued_.end()) queued_.push_back(peer);
+  dockTimer_.start();
+}
+
+void TrayRouter::DockQueued() {
+  if (queued_.empty()) return;
+  // Shown before the rule was learnt (a start without a splash): learn it now, dock after.
+  if (!probe_) StartProbe();
+  if (probe_ && !probe_->Finished()) return;  // the probe's end docks them
+  std::vector<QtTrayPeer*> docking;
+  docking.swap(queued_);
+  // A tray that puts each new icon first gets the last one first.
+  if (placement_ == TrayPlacement::NewFirst) std::reverse(docking.begin(), docking.end());
+  for (QtTrayPeer* p : docking) p->Dock();
+}
+
+void TrayRouter::Add(QtTrayPeer* peer) {
+  if (std::find(peers_.begin(), peers_.end(), peer) == peers_.end()) peers_.push_back(peer);
 }
 
 void TrayRouter::Remove(QtTrayPeer* peer) {
   std::erase(peers_, peer);
+  std::erase(queued_, peer);
 }
 
 QtTrayPeer* TrayRouter::Owner(QWidget* window) {
@@ -129,7 +151,9 @@ bool TrayRouter::eventFilter(QObject* watched, QEvent* event) {
 
 // ----- QtTrayPeer ------------------------------------------------------------------------------
 QtTrayPeer::QtTrayPeer(QtBackend& backend, plat::TTrayIcon& icon)
-    : backend_(backend), icon_(icon) {}
+    : backend_(backend), icon_(icon) {
+  backend_.Tray().Prepare();
+}
 
 void QtTrayPeer::MakeIcon() {
   if (qicon_) return;
@@ -180,7 +204,8 @@ bool QtTrayPeer::ShowInQtTray() {
   }
   qicon_->setIcon(picture);
   qicon_->setToolTip(FromLocal(icon_.Hint));
-  Dock();
+  shown_ = true;
+  backend_.Tray().Queue(this);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/QtBackendImpl.h"
+#include "platform/qt/QtTrayProbe.h"
 
 namespace brellow::qt {
 
@@ -30,15 +31,21 @@ class QtTrayPeer;
 // Context as a right release.
 //
 // The icons are shown in transport order (Previous, Play, Pause, Stop, Next) and must read in
-// that order, left to right or top to bottom. Some XEmbed hosts append each new icon, others put
-// it first, which reads backwards. So once the icons have docked, their geometry is compared with
-// the order they were shown in; if it reads backwards, they are shown again in reverse order,
-// which a prepending host turns the right way round. This is decided once, from what is seen on
-// the screen, never from the host's name.
+// that order, left to right or top to bottom, from the moment they appear: an icon that moves
+// under the pointer takes a click meant for another. Some XEmbed trays append each new icon,
+// others put it first, so the tray's rule is learnt before any icon goes in (TrayPlacementProbe,
+// started a moment after the first icon component is made, during the splash), and the icons
+// shown together are docked in the order that rule turns into Previous to Next. Once docked, an
+// icon is never taken out and docked again.
 class TrayRouter final : public QObject {
  public:
   explicit TrayRouter(QtBackend& backend);
   ~TrayRouter() override;
+  // A tray icon component exists: learn the tray's rule before its icon is shown.
+  void Prepare();
+  // The peer's icon is to be docked; icons queued in one pass go in together, in the order the
+  // tray will show as the order they were queued in.
+  void Queue(QtTrayPeer* peer);
   void Add(QtTrayPeer* peer);
   void Remove(QtTrayPeer* peer);
   // The peer whose icon `window` draws, or nullptr.
@@ -48,13 +55,16 @@ class TrayRouter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void CheckOrder();
+  void StartProbe();
+  void DockQueued();
 
   QtBackend& backend_;
-  std::vector<QtTrayPeer*> peers_;  // in the order they were shown
-  QTimer orderTimer_;
-  int orderChecks_ = 0;
-  bool orderSettled_ = false;
+  std::vector<QtTrayPeer*> peers_;   // docked, in the order they were shown
+  std::vector<QtTrayPeer*> queued_;  // shown, waiting for the tray's rule
+  std::unique_ptr<TrayPlacementProbe> probe_;
+  TrayPlacement placement_ = TrayPlacement::Unknown;
+  bool probeScheduled_ = false;
+  QTimer dockTimer_;
 };
 
 class StatusNotifierItem;

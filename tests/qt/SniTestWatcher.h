@@ -42,9 +42,11 @@ class TestWatcherAdaptor final : public QDBusAbstractAdaptor {
 //  - one that places items in the order they register, dropping an item whose bus name goes;
 //  - one that places an item whose Id it has never seen before first, and keeps that place.
 // Without a host (`withHost` false) it only records registrations, as a bare watcher does.
+// `alsoOwns`, when given, is a name its connection takes before the watcher's, as a desktop
+// shell or panel that runs the watcher in its own process does.
 class TestWatcher final : public QObject {
  public:
-  explicit TestWatcher(bool hostBehind = true)
+  explicit TestWatcher(bool hostBehind = true, const QString& alsoOwns = QString())
       : withHost(hostBehind),
         connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, Name())),
         gone_(QString(), connection_, QDBusServiceWatcher::WatchForUnregistration) {
@@ -54,17 +56,23 @@ class TestWatcher final : public QObject {
                        current.removeAll(service);
                        gone_.removeWatchedService(service);
                      });
-    registered_ = connection_.registerObject(WatcherPath, this, QDBusConnection::ExportAdaptors) &&
+    if (!alsoOwns.isEmpty() && connection_.registerService(alsoOwns)) alsoOwns_ = alsoOwns;
+    registered_ = (alsoOwns.isEmpty() || !alsoOwns_.isEmpty()) &&
+                  connection_.registerObject(WatcherPath, this, QDBusConnection::ExportAdaptors) &&
                   connection_.registerService(WatcherService);
   }
   ~TestWatcher() override {
+    if (!alsoOwns_.isEmpty()) connection_.unregisterService(alsoOwns_);
     connection_.unregisterService(WatcherService);
     connection_.unregisterObject(WatcherPath);
     QDBusConnection::disconnectFromBus(connection_.name());
   }
   bool Registered() const { return registered_; }
 
-  void Register(const QString& service, const QString& sender) {
+  // As watchers do: an object path names the item at that path on the caller's connection.
+  void Register(const QString& serviceOrPath, const QString& sender) {
+    const QString service = serviceOrPath.startsWith(u'/') ? sender : serviceOrPath;
+    paths.append(serviceOrPath);
     services.append(service);
     senders.append(sender);
     if (!current.contains(service)) current.append(service);
@@ -102,8 +110,10 @@ class TestWatcher final : public QObject {
   }
 
   const bool withHost;
-  // Every registration, in the order they came, with the connection that sent each.
+  // Every registration, in the order they came, with the connection that sent each; `paths`
+  // holds what the caller sent (a bus name or an object path).
   QStringList services;
+  QStringList paths;
   QStringList senders;
   // The services registered now, in the order they last registered.
   QStringList current;
@@ -117,6 +127,7 @@ class TestWatcher final : public QObject {
   QDBusServiceWatcher gone_;
   QMap<QString, QString> ids;
   QStringList known;
+  QString alsoOwns_;
   bool registered_ = false;
 };
 

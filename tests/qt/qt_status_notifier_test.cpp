@@ -122,6 +122,7 @@ class StatusNotifier : public ::testing::Test {
     remove.Items = {&r1, &r2};
     song1.Caption = "&1. rock_&&_roll.mp3";
     song1.OnClick = count;
+    song1.Checkable = song2.Checkable = true;
     song2.Tag = 1;
     song2.OnClick = count;
     off.Caption = "(NoSong)";
@@ -242,10 +243,18 @@ TEST_F(StatusNotifier, FiveItemsEachWithItsOwnIdentity) {
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(Icons[i].id);
     const QString service = watcher.current[i];
-    // A bus name of its own, registered from the item's own connection.
-    EXPECT_TRUE(service.startsWith("org.kde.StatusNotifierItem-"));
-    EXPECT_EQ(client.interface()->serviceOwner(service).value(),
-              watcher.senders[watcher.services.lastIndexOf(service)]);
+    // Registered by its object path from a connection of its own, which also holds one bus
+    // name of the usual form.
+    EXPECT_EQ(watcher.paths[watcher.services.lastIndexOf(service)], "/StatusNotifierItem");
+    EXPECT_EQ(service, watcher.senders[watcher.services.lastIndexOf(service)]);
+    QStringList names;
+    for (const QString& name : client.interface()->registeredServiceNames().value()) {
+      if (name.startsWith("org.kde.StatusNotifierItem-") &&
+          client.interface()->serviceOwner(name).value() == service) {
+        names.append(name);
+      }
+    }
+    EXPECT_EQ(names.size(), 1);
     EXPECT_EQ(Property(service, "Id").toString(), Icons[i].id);
     EXPECT_EQ(Property(service, "Title").toString(), "Quenloft");
     EXPECT_EQ(Property(service, "Status").toString(), "Active");
@@ -271,20 +280,40 @@ TEST_F(StatusNotifier, FiveItemsEachWithItsOwnIdentity) {
   }
 }
 
-TEST_F(StatusNotifier, HostsThatPlaceNewItemsLastOrFirstBothShowTheIconsInOrder) {
-  TestWatcher watcher;
-  ShowAll();
+// Each item registers once, never withdrawn and registered again. A host that places new items
+// last gets them first to last; one known to place them first (the shell or panel that owns the
+// watcher says which it is) gets them last to first. Either way it shows them in order.
+TEST_F(StatusNotifier, EachItemRegistersOnceInTheOrderItsHostKeeps) {
+  struct Case {
+    const char* alsoOwns;
+    bool newFirst;
+  };
+  const Case cases[] = {{"", false},
+                        {"org.gnome.Shell", true},
+                        {"org.xfce.Panel", true},
+                        {"org.example.SomeOtherPanel", false}};
   const QStringList order = IdsOf({0, 1, 2, 3, 4});
-  ASSERT_TRUE(Settled(watcher));
-  WaitLong([&] { return watcher.ByRegistration() == order; });
-  EXPECT_EQ(watcher.ByRegistration(), order);
-  EXPECT_EQ(watcher.ByFirstSight(), order);
-  // Introduced last to first, then registered again first to last.
-  ASSERT_EQ(watcher.services.size(), 10);
-  EXPECT_EQ(watcher.services.mid(5), watcher.current);
-  QStringList introduced = watcher.services.first(5);
-  std::reverse(introduced.begin(), introduced.end());
-  EXPECT_EQ(introduced, watcher.current);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alsoOwns);
+    {
+      TestWatcher watcher(true, QString::fromLatin1(c.alsoOwns));
+      ASSERT_TRUE(watcher.Registered());
+      ShowAll();
+      ASSERT_TRUE(Settled(watcher));
+      const auto shown = [&] {
+        return c.newFirst ? watcher.ByFirstSight() : watcher.ByRegistration();
+      };
+      WaitLong([&] { return shown() == order; });
+      EXPECT_EQ(shown(), order);
+      // Once each: no item left the bus and came back.
+      QApplication::processEvents(QEventLoop::AllEvents, 200);
+      EXPECT_EQ(watcher.services, watcher.current);
+      EXPECT_EQ(watcher.services.size(), 5);
+      EXPECT_EQ(StatusNotifierHost::WatcherPlacesNewItemsFirst(client), c.newFirst);
+      for (plat::TTrayIcon* icon : icons) icon->SetVisible(false);
+    }
+    ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
+  }
 }
 
 TEST_F(StatusNotifier, WithoutAHostTheItemsRegisterOnceInOrder) {
@@ -339,7 +368,10 @@ TEST_F(StatusNotifier, AboutToShowRefreshesTheMenuBeforeTheHostReadsIt) {
   EXPECT_EQ(removeItem.children[1].properties.value("label").toString(), "_2. b.wav");
 
   const QVariantMap s1 = root.children[3].properties, s2 = root.children[4].properties;
-  EXPECT_FALSE(s1.contains("toggle-state"));  // no longer current: no check box, as in the QMenu
+  // Both songs are check-mark items, the one no longer current unchecked; an item that never
+  // carries a mark (Add Song, above) has no toggle at all.
+  EXPECT_EQ(s1.value("toggle-type").toString(), "checkmark");
+  EXPECT_EQ(s1.value("toggle-state"), QVariant(0));
   EXPECT_EQ(s2.value("toggle-type").toString(), "checkmark");
   EXPECT_EQ(s2.value("toggle-state").toInt(), 1);
   EXPECT_TRUE(s2.value("visible").toBool());
@@ -494,14 +526,14 @@ TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
   DBusMenuItemKeysList removed;
   args[0].value<QDBusArgument>() >> updated;
   args[1].value<QDBusArgument>() >> removed;
-  ASSERT_EQ(updated.size(), 1);
-  EXPECT_EQ(updated[0].id, root.children[4].id);
-  EXPECT_EQ(updated[0].properties.value("toggle-state").toInt(), 1);
-  ASSERT_EQ(removed.size(), 1);
-  EXPECT_EQ(removed[0].id, root.children[3].id);
-  QStringList gone = removed[0].properties;
-  gone.sort();
-  EXPECT_EQ(gone, (QStringList{"toggle-state", "toggle-type"}));
+  // Both songs' states change; their toggle type stays, so nothing is removed.
+  ASSERT_EQ(updated.size(), 2);
+  EXPECT_EQ(updated[0].id, root.children[3].id);
+  EXPECT_EQ(updated[0].properties.value("toggle-state"), QVariant(0));
+  EXPECT_EQ(updated[1].id, root.children[4].id);
+  EXPECT_EQ(updated[1].properties.value("toggle-state"), QVariant(1));
+  for (const DBusMenuItem& item : updated) EXPECT_FALSE(item.properties.contains("toggle-type"));
+  EXPECT_TRUE(removed.isEmpty());
 
   // Nothing changed: nothing is sent.
   ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
@@ -537,7 +569,6 @@ TEST_F(StatusNotifier, ItemsRegisterAgainWhenTheWatcherComesBack) {
   const QStringList order = IdsOf({0, 1, 2, 3, 4});
   WaitLong([&] { return watcher->ByRegistration() == order; });
   EXPECT_EQ(watcher->ByRegistration(), order);
-  EXPECT_EQ(watcher->ByFirstSight(), order);
 
   // An icon hidden meanwhile leaves the bus and is not registered again.
   icons[2]->SetVisible(false);
@@ -549,7 +580,6 @@ TEST_F(StatusNotifier, ItemsRegisterAgainWhenTheWatcherComesBack) {
   const QStringList four = IdsOf({0, 1, 3, 4});
   WaitLong([&] { return watcher->ByRegistration() == four; });
   EXPECT_EQ(watcher->ByRegistration(), four);
-  EXPECT_EQ(watcher->ByFirstSight(), four);
 }
 
 TEST_F(StatusNotifier, WithoutAWatcherQtsTrayIsUsed) {
