@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -149,33 +150,87 @@ void StatusNotifierItemAdaptor::ContextMenu(int, int) {
 void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
 
 // ----- the host ----------------------------------------------------------------------------------
-const QStringList& StatusNotifierHost::NewFirstHosts() {
-  // GNOME Shell (its AppIndicator extension runs the watcher inside the shell) and xfce4-panel.
-  static const QStringList names{QStringLiteral("org.gnome.Shell"), QStringLiteral("org.xfce.Panel")};
-  return names;
+namespace {
+
+// How long items wait for a watcher's host to appear before they register anyway.
+constexpr int HostWaitMs = 2000;
+
+struct KnownHost {
+  const char* process;  // the watcher's process or its parent, as /proc names it
+  const char* busName;  // or a name the watcher's connection owns; null if none tells
+  StatusNotifierHost::HostRule rule;
+};
+// A fifth of a second between registrations keeps all five within a second.
+const KnownHost KnownHosts[] = {
+    {"gnome-shell", "org.gnome.Shell", {true, 0}},
+    {"xfce4-panel", nullptr, {true, 200}},
+};
+
+// The short name the kernel keeps for a process, and its parent's id.
+QString ProcessName(uint pid) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  if (!comm.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+uint ParentOf(uint pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  // "pid (name) state ppid ...": the name may hold spaces and parentheses, the last ')' ends it.
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return rest.size() > 1 ? rest[1].toUInt() : 0;
 }
 
-bool StatusNotifierHost::WatcherPlacesNewItemsFirst(const QDBusConnection& bus) {
+}  // namespace
+
+StatusNotifierHost::HostRule StatusNotifierHost::RuleFor(const QStringList& processNames,
+                                                         const QStringList& busNames) {
+  for (const KnownHost& host : KnownHosts) {
+    if (processNames.contains(QLatin1String(host.process)) ||
+        (host.busName && busNames.contains(QLatin1String(host.busName)))) {
+      return host.rule;
+    }
+  }
+  return {};
+}
+
+StatusNotifierHost::HostRule StatusNotifierHost::WatcherRule(const QDBusConnection& bus) {
   QDBusConnectionInterface* daemon = bus.interface();
-  if (!daemon) return false;
+  if (!daemon) return {};
   // Answered by the bus daemon, not by the panel: a panel that hangs cannot hang the player here.
   const QString watcher = daemon->serviceOwner(WatcherService).value();
-  if (watcher.isEmpty()) return false;
-  for (const QString& name : NewFirstHosts()) {
-    if (daemon->serviceOwner(name).value() == watcher) return true;
+  if (watcher.isEmpty()) return {};
+  QStringList busNames;
+  for (const KnownHost& host : KnownHosts) {
+    if (host.busName && daemon->serviceOwner(QLatin1String(host.busName)).value() == watcher) {
+      busNames.append(QLatin1String(host.busName));
+    }
   }
-  return false;
+  QStringList processNames;
+  const uint pid = daemon->servicePid(watcher).value();
+  if (pid != 0) {
+    processNames.append(ProcessName(pid));
+    if (const uint parent = ParentOf(pid)) processNames.append(ProcessName(parent));
+  }
+  return RuleFor(processNames, busNames);
 }
 
 StatusNotifierHost::StatusNotifierHost() {
   begin_.setSingleShot(true);
   begin_.setInterval(0);
   connect(&begin_, &QTimer::timeout, this, &StatusNotifierHost::Begin);
+  pace_.setSingleShot(true);
+  connect(&pace_, &QTimer::timeout, this, &StatusNotifierHost::RegisterNext);
+  hostWait_.setSingleShot(true);
+  hostWait_.setInterval(HostWaitMs);
+  connect(&hostWait_, &QTimer::timeout, this, &StatusNotifierHost::RegisterAll);
 
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   watcher_ = std::make_unique<QDBusServiceWatcher>(WatcherService, bus,
                                                    QDBusServiceWatcher::WatchForRegistration);
+  bus.connect(WatcherService, WatcherPath, WatcherService,
+              QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(HostRegistered()));
   // A new watcher (a panel started or restarted) knows none of the items.
   connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
     Cancel();
@@ -220,6 +275,10 @@ void StatusNotifierHost::Remove(StatusNotifierItem* item) {
 
 void StatusNotifierHost::Cancel() {
   begin_.stop();
+  pace_.stop();
+  hostWait_.stop();
+  delete asking_;
+  asking_ = nullptr;
   started_ = false;
   queue_.clear();
   delete inFlight_;
@@ -228,9 +287,42 @@ void StatusNotifierHost::Cancel() {
 }
 
 void StatusNotifierHost::Begin() {
-  if (items_.empty() || !WatcherPresent()) return;  // the next Add or watcher does
+  if (items_.empty() || started_ || asking_ || hostWait_.isActive() || !WatcherPresent()) return;
+  // Asked without waiting: a panel that hangs must not hang the player.
+  asking_ = new QDBusPendingCallWatcher(
+      QDBusConnection::sessionBus().asyncCall(
+          QDBusMessage::createMethodCall(WatcherService, WatcherPath,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                         QStringLiteral("Get"))
+          << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered")),
+      this);
+  connect(asking_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    if (w != asking_) return;
+    asking_ = nullptr;
+    const QDBusMessage answer = w->reply();
+    const bool hostThere = answer.type() == QDBusMessage::ReplyMessage &&
+                           answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    if (hostThere) {
+      RegisterAll();
+    } else {
+      hostWait_.start();
+    }
+  });
+}
+
+void StatusNotifierHost::HostRegistered() {
+  if (hostWait_.isActive()) {
+    hostWait_.stop();
+    RegisterAll();
+  }
+}
+
+void StatusNotifierHost::RegisterAll() {
+  if (started_ || items_.empty()) return;
   started_ = true;
-  if (WatcherPlacesNewItemsFirst(QDBusConnection::sessionBus())) {
+  rule_ = WatcherRule(QDBusConnection::sessionBus());
+  if (rule_.newFirst) {
     queue_.assign(items_.rbegin(), items_.rend());
   } else {
     queue_.assign(items_.begin(), items_.end());
@@ -239,7 +331,7 @@ void StatusNotifierHost::Begin() {
 }
 
 void StatusNotifierHost::RegisterNext() {
-  if (inFlight_ || queue_.empty()) return;
+  if (inFlight_ || pace_.isActive() || queue_.empty()) return;
   StatusNotifierItem* item = queue_.front();
   queue_.pop_front();
   sending_ = item;
@@ -257,7 +349,11 @@ void StatusNotifierHost::RegisterNext() {
     if (w != inFlight_) return;
     inFlight_ = nullptr;
     sending_ = nullptr;
-    RegisterNext();
+    if (rule_.paceMs > 0) {
+      pace_.start(rule_.paceMs);
+    } else {
+      RegisterNext();
+    }
   });
 }
 

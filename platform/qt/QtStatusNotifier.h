@@ -151,8 +151,10 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 // Hosts place items in one of two ways: most in the order they register, each new one last;
 // GNOME Shell's AppIndicator extension and xfce4-panel put each new one first (xfce4-panel then
 // remembers the place for good, in settings the user can change). Neither tells a program where
-// it put an item, so the program goes by which host owns the watcher: a host known to put new
-// items first gets them last to first, every other one first to last.
+// it put an item, so the program goes by which host runs the watcher: a host known to put new
+// items first gets them last to first, every other one first to last. xfce4-panel also drops
+// items that arrive while it is still saving the previous one among its known items, so it gets
+// them a moment apart.
 class StatusNotifierHost final : public QObject {
   Q_OBJECT
 
@@ -166,26 +168,44 @@ class StatusNotifierHost final : public QObject {
   // True once every item shown so far has been registered with the present watcher.
   bool Settled() const { return started_ && !inFlight_ && queue_.empty(); }
 
-  // Bus names owned by hosts that put each new item first, beside the watcher they run.
-  static const QStringList& NewFirstHosts();
-  // True when the connection that owns the watcher on `bus` also owns one of those names.
-  static bool WatcherPlacesNewItemsFirst(const QDBusConnection& bus);
+  // What the program knows of a host, found by the watcher's bus connection: the process that
+  // owns it or that process's parent (xfce4-panel runs its plugins in a process of their own),
+  // or a bus name the same connection owns (GNOME Shell's).
+  struct HostRule {
+    bool newFirst = false;  // places each new item before the others
+    int paceMs = 0;         // between one registration's answer and the next registration
+  };
+  static HostRule RuleFor(const QStringList& processNames, const QStringList& busNames);
+  // The rule for the watcher on `bus` now.
+  static HostRule WatcherRule(const QDBusConnection& bus);
+
+ private slots:
+  // The watcher's StatusNotifierHostRegistered signal.
+  void HostRegistered();
 
  private:
   void Begin();
+  // Registers every item shown so far, in the order the host keeps.
+  void RegisterAll();
   void RegisterNext();
   void Cancel();
 
   std::vector<StatusNotifierItem*> items_;
   // Begin has run for the present watcher: items added since go straight to the queue.
   bool started_ = false;
+  HostRule rule_;
   // Still to register, in the order the watcher gets them.
   std::deque<StatusNotifierItem*> queue_;
+  QTimer pace_;
   // The registration on its way and the item it is for; null when none is.
   QDBusPendingCallWatcher* inFlight_ = nullptr;
   StatusNotifierItem* sending_ = nullptr;
   // Gathers the icons shown together before a round begins.
   QTimer begin_;
+  // A new watcher may run before its host has started listening (a panel starting up): the
+  // items wait for the host, for a while.
+  QDBusPendingCallWatcher* asking_ = nullptr;
+  QTimer hostWait_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 

@@ -244,7 +244,7 @@ start_world() {
 # ---------------------------------------------------------------------------------------------
 # StatusNotifier panels: hosts that take the icons over D-Bus and draw them themselves.
 
-# start_panel xfce|lxqt: one panel along the top of the screen holding only the notification area,
+# start_panel xfce|lxqt|gtk: one panel along the top of the screen holding only the notification area,
 # configured through files in the world's XDG_CONFIG_HOME (start_session_bus made it ours). Waits
 # until the panel is mapped and owns the StatusNotifier watcher; DESK_TRAY is its window.
 start_panel() {
@@ -304,6 +304,13 @@ CONF
       QT_QPA_PLATFORM=xcb lxqt-panel >>"$DESK_TMP/panel.log" 2>&1 &
       cls=lxqt-panel
       ;;
+    gtk)
+      # gtk-sni-tray's bar: a GTK host that reads the menu through libdbusmenu; it runs the
+      # watcher itself.
+      gtk-sni-tray-standalone --top --beginning --watcher --size 28 --color black \
+        >>"$DESK_TMP/panel.log" 2>&1 &
+      cls=gtk-sni-tray-standalone
+      ;;
     *) fatal "start_panel: no panel named $1" ;;
   esac
   DESK_TRAY_PID=$!
@@ -323,7 +330,7 @@ panel_window() {
   return 1
 }
 
-# start_panel_world xfce|lxqt: display, session bus, sound, and that panel as the tray host.
+# start_panel_world xfce|lxqt|gtk: display, session bus, sound, and that panel as the tray host.
 start_panel_world() {
   start_display
   start_session_bus
@@ -519,8 +526,8 @@ tray_icons() {
 
 icon_count() { tray_icons | wc -l; }
 
-# settled_icons: five icons that stay where they are for a second. The program docks them again
-# once it sees them read backwards, so their places are worth reading only then.
+# settled_icons: five icons that stay where they are for a second: the tray lays them out as
+# they come, so their places are worth reading only then.
 settled_icons() {
   local a b
   a=$(tray_icons)

@@ -9,10 +9,25 @@ make_tone "$DESK_MEDIA/b.wav" 440 120
 make_tone "$DESK_MEDIA/c.wav" 550 120
 write_state "$DESK_MEDIA/a.wav" "$DESK_MEDIA/a.wav" "$DESK_MEDIA/b.wav" "$DESK_MEDIA/c.wav"
 
-start_brellow
+# Every registration the watcher gets, with its time and sender.
+dbus-monitor --session "type='method_call',interface='org.kde.StatusNotifierWatcher',member='RegisterStatusNotifierItem'" \
+  >"$DESK_TMP/registrations.log" 2>&1 &
+sleep 0.5
+registrations() { grep -c 'member=RegisterStatusNotifierItem' "$DESK_TMP/registrations.log"; }
+# spread: seconds between the first and the last registration seen.
+spread() {
+  grep 'member=RegisterStatusNotifierItem' "$DESK_TMP/registrations.log" |
+    sed -n 's/.*time=\([0-9.]*\).*/\1/p' |
+    awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.3f\n", hi - lo}'
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
-# The program introduces its items to a new watcher once, then registers them again in order:
-# settled is five items, the same ones in the same order for a second.
+start_brellow
+# Exec to five icons on the screen, as often as screenshots can be taken (a few a second).
+DESK_EXEC_AT=$(date +%s.%N)
+wait_until 15 five_icons || fatal "the panel shows no five icons"
+log "exec to five icons seen: $(awk -v a="$(date +%s.%N)" -v b="$DESK_EXEC_AT" 'BEGIN{printf "%d", (a - b) * 1000}') ms"
+# Settled is five items, the same ones in the same order for a second.
 SNI_LAST=""
 sni_settled() {
   local now
@@ -24,6 +39,12 @@ sni_settled() {
 }
 check "five items register with the panel's watcher" wait_until 20 sni_settled
 wait_until 15 five_icons || fatal "the panel shows no five icons"
+log "registrations: $(registrations), $(spread) s from the first to the last"
+check "each item registered once" test "$(registrations)" -eq 5
+check "five items from five connections" test \
+  "$(grep 'member=RegisterStatusNotifierItem' "$DESK_TMP/registrations.log" |
+    grep -o 'sender=[^ ]*' | sort -u | wc -l)" -eq 5
+check "all five within a second" at_most "$(spread)" 1.0
 sni_py props | while IFS=$'\t' read -r service id title tip sizes menu is_menu; do
   log "item $service: Id $id, Title $title, ToolTip \"$tip\", IconPixmap $sizes, Menu $menu, ItemIsMenu $is_menu"
 done
@@ -38,6 +59,7 @@ wait_until 10 eval '! bus_has org.kde.StatusNotifierWatcher' || fatal "the panel
 start_panel "$DESK_PANEL"
 SNI_LAST=""
 check "after a panel restart five items are registered again" wait_until 20 sni_settled
+check "once each again" test "$(registrations)" -eq 10
 wait_until 15 five_icons || fatal "the restarted panel shows no five icons"
 shot icons-after-restart >/dev/null
 check_transport_order

@@ -290,7 +290,8 @@ TEST_F(StatusNotifier, EachItemRegistersOnceInTheOrderItsHostKeeps) {
   };
   const Case cases[] = {{"", false},
                         {"org.gnome.Shell", true},
-                        {"org.xfce.Panel", true},
+                        // xfce4-panel's own name, on the panel's connection, not the watcher's
+                        {"org.xfce.Panel", false},
                         {"org.example.SomeOtherPanel", false}};
   const QStringList order = IdsOf({0, 1, 2, 3, 4});
   for (const Case& c : cases) {
@@ -309,10 +310,33 @@ TEST_F(StatusNotifier, EachItemRegistersOnceInTheOrderItsHostKeeps) {
       QApplication::processEvents(QEventLoop::AllEvents, 200);
       EXPECT_EQ(watcher.services, watcher.current);
       EXPECT_EQ(watcher.services.size(), 5);
-      EXPECT_EQ(StatusNotifierHost::WatcherPlacesNewItemsFirst(client), c.newFirst);
+      EXPECT_EQ(StatusNotifierHost::WatcherRule(client).newFirst, c.newFirst);
       for (plat::TTrayIcon* icon : icons) icon->SetVisible(false);
     }
     ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
+  }
+}
+
+// The hosts known by the watcher's process (or its parent) or by a bus name beside it.
+TEST(StatusNotifierHostRule, KnownHostsByProcessOrBusName) {
+  struct Case {
+    QStringList processes, names;
+    bool newFirst;
+    bool paced;
+  };
+  const Case cases[] = {
+      {{"gnome-shell", "gdm-x-session"}, {}, true, false},
+      {{"brellow_tests"}, {"org.gnome.Shell"}, true, false},
+      {{"wrapper-2.0", "xfce4-panel"}, {}, true, true},
+      {{"lxqt-panel", "lxqt-session"}, {}, false, false},
+      {{"waybar"}, {"org.xfce.Panel"}, false, false},
+      {{}, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processes.join(u',').toStdString());
+    const StatusNotifierHost::HostRule rule = StatusNotifierHost::RuleFor(c.processes, c.names);
+    EXPECT_EQ(rule.newFirst, c.newFirst);
+    EXPECT_EQ(rule.paceMs > 0, c.paced);
   }
 }
 
