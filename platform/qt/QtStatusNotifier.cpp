@@ -152,8 +152,10 @@ void StatusNotifierItemAdaptor::Scroll(int, const QString&) {}
 // ----- the host ----------------------------------------------------------------------------------
 namespace {
 
-// How long items wait for a watcher's host to appear before they register anyway.
+// How long items wait for a watcher's host to appear before they register anyway, and how long
+// after it appeared.
 constexpr int HostWaitMs = 2000;
+constexpr int HostSettleMs = 500;
 
 struct KnownHost {
   const char* process;  // the watcher's process or its parent, as /proc names it
@@ -222,7 +224,6 @@ StatusNotifierHost::StatusNotifierHost() {
   pace_.setSingleShot(true);
   connect(&pace_, &QTimer::timeout, this, &StatusNotifierHost::RegisterNext);
   hostWait_.setSingleShot(true);
-  hostWait_.setInterval(HostWaitMs);
   connect(&hostWait_, &QTimer::timeout, this, &StatusNotifierHost::RegisterAll);
 
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -306,15 +307,18 @@ void StatusNotifierHost::Begin() {
     if (hostThere) {
       RegisterAll();
     } else {
-      hostWait_.start();
+      hostSeen_ = false;
+      hostWait_.start(HostWaitMs);
     }
   });
 }
 
 void StatusNotifierHost::HostRegistered() {
-  if (hostWait_.isActive()) {
-    hostWait_.stop();
-    RegisterAll();
+  // A host that has just registered is still reading the items the watcher has: one that
+  // registers meanwhile can reach it twice (gtk-sni-tray then shows it twice) or out of turn.
+  if (hostWait_.isActive() && !hostSeen_) {
+    hostSeen_ = true;
+    hostWait_.start(HostSettleMs);
   }
 }
 

@@ -206,6 +206,7 @@ class StatusNotifierHost final : public QObject {
   // items wait for the host, for a while.
   QDBusPendingCallWatcher* asking_ = nullptr;
   QTimer hostWait_;
+  bool hostSeen_ = false;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 

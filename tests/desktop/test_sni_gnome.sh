@@ -27,10 +27,21 @@ gnome-shell --x11 --replace >"$DESK_TMP/gnome-shell.log" 2>&1 &
 DESK_TRAY_PID=$!
 wait_until 60 bus_has org.kde.StatusNotifierWatcher || fatal "GNOME Shell runs no StatusNotifier watcher"
 log "GNOME Shell with $EXTENSION is up"
-# The icons are looked for on the whole screen (the top bar is drawn by the compositor, it is no
-# window of its own).
+# The shell opens on its overview at the first start; a user leaves it with Escape.
+sleep 2
+xdotool key Escape
+# The icons are looked for on the top bar, the screen's top 32 rows (the bar is drawn by the
+# compositor, it is no window of its own).
 DESK_PANEL=gnome
-DESK_TRAY=$(xwininfo -root | awk '/Window id:/{print $4}')
+DESK_TRAY=topbar
+eval "$(declare -f win_geometry | sed '1s/^win_geometry/desk_window_geometry/')"
+win_geometry() {
+  if [ "$1" = topbar ]; then
+    xwininfo -root | awk '/^ *Width:/{print "topbar 0 0", $2, 32}'
+  else
+    desk_window_geometry "$@"
+  fi
+}
 export QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
 
@@ -57,8 +68,9 @@ double_click() {
 hears_after_double() { double_click "$1"; wait_tone "$2" 10; }
 
 # pick_song N: a single click on the Play icon opens the shell's menu of the program; the keyboard
-# walks down to the Nth song (after New, Open, Save, Add Song, Remove Song and Shuffle) and
-# takes it.
+# walks down to the Nth song (after New, Open, Save, Add Song, Remove Song and Shuffle; the
+# current song's line and the separators take no focus) and takes it. With three songs, N = 4 is
+# About and 5 is Exit.
 pick_song() {
   local xy
   xy=$(icon_center "$ICON_PLAY")
@@ -67,15 +79,8 @@ pick_song() {
   sleep 1.5  # the double-click time, then the menu opens
   xdotool key --delay 150 $(printf 'Down %.0s' $(seq $((6 + $1)))) Return
 }
-# pick_exit: the same menu, walked up from the bottom to Exit.
-pick_exit() {
-  local xy
-  xy=$(icon_center "$ICON_PLAY")
-  # shellcheck disable=SC2086
-  xdotool mousemove $xy click 1
-  sleep 1.5
-  xdotool key --delay 150 Up Return
-}
+# pick_exit: the same menu, walked down past the three songs and About to Exit.
+pick_exit() { pick_song 5; }
 
 for run in 1 2 3 4 5; do
   log "start $run"

@@ -39,8 +39,8 @@ start_host() {
       ;;
     tint2)
       # tint2 waits for a window manager to announce itself; none runs here, so the root window
-      # announces itself as one.
-      wait_until 10 announce_wm || fatal "the root window does not announce a window manager"
+      # announces itself as one (once tint2 has named the property it waits for: xprop sets
+      # only properties whose names the server knows).
       cat >"$conf" <<'CONF'
 panel_items = S
 panel_position = top left horizontal
@@ -52,6 +52,7 @@ systray_icon_size = 22
 systray_sort = ascending
 CONF
       tint2 -c "$conf" >>"$DESK_TMP/tint2.log" 2>&1 &
+      wait_until 10 announce_wm || fatal "the root window does not announce a window manager"
       cls=tint2
       ;;
     polybar)
