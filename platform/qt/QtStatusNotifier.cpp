@@ -156,6 +156,8 @@ namespace {
 // after it appeared.
 constexpr int HostWaitMs = 2000;
 constexpr int HostSettleMs = 500;
+// The next registration goes out this long after one that has not been answered yet.
+constexpr int UnansweredAfterMs = 50;
 
 struct KnownHost {
   const char* process;  // the watcher's process or its parent, as /proc names it
@@ -335,7 +337,12 @@ void StatusNotifierHost::RegisterAll() {
 }
 
 void StatusNotifierHost::RegisterNext() {
-  if (inFlight_ || pace_.isActive() || queue_.empty()) return;
+  if (pace_.isActive() || queue_.empty()) return;
+  // A paced host gets one at a time; others get the next one as soon as this one is answered or
+  // a moment after it went out, whichever comes first (GNOME Shell answers only once it has set
+  // the icon up, up to a few hundred milliseconds on a busy machine), so that five arrive within
+  // a second and still in order.
+  if (inFlight_ && rule_.paceMs > 0) return;
   StatusNotifierItem* item = queue_.front();
   queue_.pop_front();
   sending_ = item;
@@ -350,15 +357,17 @@ void StatusNotifierHost::RegisterNext() {
   inFlight_ = new QDBusPendingCallWatcher(item->Connection().asyncCall(call), this);
   connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     w->deleteLater();
-    if (w != inFlight_) return;
+    if (w != inFlight_) return;  // an earlier one, answered late, or one cancelled
     inFlight_ = nullptr;
     sending_ = nullptr;
     if (rule_.paceMs > 0) {
       pace_.start(rule_.paceMs);
     } else {
+      pace_.stop();
       RegisterNext();
     }
   });
+  if (rule_.paceMs == 0) pace_.start(UnansweredAfterMs);
 }
 
 }  // namespace brellow::qt

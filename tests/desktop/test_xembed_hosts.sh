@@ -85,7 +85,8 @@ announce_wm() {
   root=$(xwininfo -root | awk '/Window id:/{print $4}')
   xprop -root -f _NET_SUPPORTING_WM_CHECK 32x -set _NET_SUPPORTING_WM_CHECK "$root" 2>/dev/null
   xprop -root -f _NET_WM_NAME 8u -set _NET_WM_NAME none 2>/dev/null
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$root"
+  # Read back as a number: "_NET_SUPPORTING_WM_CHECK(CARDINAL) = 1293".
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "= $((root))\$"
 }
 
 try_host() {  # try_host HOST
