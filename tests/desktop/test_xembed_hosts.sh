@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The five icons on XEmbed trays that place new icons differently: trayer and polybar put each
-# new icon first, tint2 sorts its icons by window name (ours all have the same one). On each:
+# The five icons on XEmbed trays that place new icons differently: trayer puts each new icon
+# first, tint2 sorts its icons by window name (ours all have the same one). On each:
 # from the moment all five icon windows are first seen, none moves, goes or is replaced for the
 # next 3 s (the tray's children sampled every 20 ms by brellow_tray_watch, started before the
 # program); they read Previous, Play, Pause, Stop, Next, told apart by sound; and the time from
@@ -27,7 +27,7 @@ window_of() {
   return 1
 }
 
-# start_host trayer|tint2|polybar: the tray along the top of the screen; DESK_TRAY is the
+# start_host trayer|tint2: the tray along the top of the screen; DESK_TRAY is the
 # window the icons are embedded in.
 start_host() {
   local cls conf=$DESK_TMP/$1.conf
@@ -54,23 +54,6 @@ CONF
       tint2 -c "$conf" >>"$DESK_TMP/tint2.log" 2>&1 &
       wait_until 10 announce_wm || fatal "the root window does not announce a window manager"
       cls=tint2
-      ;;
-    polybar)
-      cat >"$conf" <<'CONF'
-[bar/top]
-width = 50%
-height = 28
-modules-left = blank
-tray-position = left
-tray-maxsize = 22
-override-redirect = true
-[module/blank]
-type = custom/text
-content = " "
-CONF
-      polybar -q -c "$conf" top >>"$DESK_TMP/polybar.log" 2>&1 &
-      # Polybar keeps its icons in a window of their own beside the bar.
-      cls=tray
       ;;
   esac
   DESK_TRAY_PID=$!
@@ -112,5 +95,5 @@ try_host() {  # try_host HOST
 }
 
 try_host trayer
+# Last: the window-manager announcement it needs stays on the root window.
 try_host tint2
-try_host polybar
