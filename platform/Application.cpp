@@ -15,11 +15,24 @@ std::string ExceptionDisplayText(const std::string& message) {
 
 TApplication::TApplication(IBackend& backend) : backend_(backend) {
   Application = this;
+  backend_.Attach(this);
 }
 
 TApplication::~TApplication() {
   while (!forms_.empty()) forms_.pop_back();
+  if (backend_.Dispatcher() == this) backend_.Attach(nullptr);
   if (Application == this) Application = nullptr;
+}
+
+void TApplication::CloseRequested(TForm& form) {
+  if (&form == mainForm_)
+    Terminate();
+  else
+    form.Hide();
+}
+
+std::string TApplication::WindowTitle(const TForm& form) const {
+  return Title.empty() ? form.Caption : Title;
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {

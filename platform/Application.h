@@ -16,10 +16,11 @@ namespace brellow::plat {
 // byte (unsigned) is '.' or below it.
 std::string ExceptionDisplayText(const std::string& message);
 
-class TApplication {
+class TApplication final : public IDispatcher {
  public:
+  // Attaches itself to `backend` as the dispatcher of its events, until it goes.
   explicit TApplication(IBackend& backend);
-  ~TApplication();  // destroys the forms it still owns, newest first
+  ~TApplication() override;  // destroys the forms it still owns, newest first
 
   IBackend& Backend() { return backend_; }
   std::string Title;
@@ -44,7 +45,11 @@ class TApplication {
 
   // Runs an event handler; an exception escaping it is shown and the loop goes on. Then the
   // event observers run.
-  void Dispatch(const std::function<void()>& handler);
+  void Dispatch(const std::function<void()>& handler) override;
+  // The main form's window ends the run; any other form is hidden.
+  void CloseRequested(TForm& form) override;
+  // Title, or the form's own caption while the application has none.
+  std::string WindowTitle(const TForm& form) const override;
   // Observers run after every dispatched event, its error display included, so that whoever
   // mirrors the program's state elsewhere (a remote control) sees each change once the handler
   // is done with it, without the handlers knowing. One observer per key.

@@ -2,6 +2,7 @@
 // What a backend supplies to realise the components. The Qt backend is the program's; the fake
 // backend drives the same components in tests with a virtual clock and scripted answers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,9 +61,37 @@ class ITrayIconPeer {
 
 enum class TMsgIcon { None, Stop };
 
+// What a backend runs the events it delivers through. The application object is the one
+// dispatcher of a run: it attaches itself to its backend when it is made and leaves when it goes,
+// so a backend reaches the program only through what it was given.
+class IDispatcher {
+ public:
+  virtual ~IDispatcher() = default;
+  // Runs an event's handler; an exception escaping it is shown, and the loop goes on.
+  virtual void Dispatch(const std::function<void()>& handler) = 0;
+  // The window system asked to close `form`'s window (a key chord, a pager): the main form's
+  // ends the run without saving; any other form is hidden through its model.
+  virtual void CloseRequested(TForm& form) = 0;
+  // The title `form`'s window carries.
+  virtual std::string WindowTitle(const TForm& form) const = 0;
+};
+
+// Runs `handler` through `dispatcher`, or as it is when there is none (no application object
+// yet, or a test driving a backend alone).
+inline void DispatchThrough(IDispatcher* dispatcher, const std::function<void()>& handler) {
+  if (dispatcher)
+    dispatcher->Dispatch(handler);
+  else
+    handler();
+}
+
 class IBackend {
  public:
   virtual ~IBackend() = default;
+  // The dispatcher of the events this backend delivers; nullptr while there is none.
+  void Attach(IDispatcher* dispatcher) { dispatcher_ = dispatcher; }
+  IDispatcher* Dispatcher() const { return dispatcher_; }
+
   virtual std::unique_ptr<ITimerPeer> CreateTimer(TTimer& timer) = 0;
   virtual std::unique_ptr<IFormPeer> CreateForm(TForm& form) = 0;
   virtual std::unique_ptr<ITrayIconPeer> CreateTrayIcon(TTrayIcon& icon) = 0;
@@ -86,6 +115,9 @@ class IBackend {
   // Dispatches events until Quit; Quit makes RunLoop return once control is back in it.
   virtual void RunLoop() = 0;
   virtual void Quit() = 0;
+
+ private:
+  IDispatcher* dispatcher_ = nullptr;
 };
 
 }  // namespace brellow::plat

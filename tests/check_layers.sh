@@ -65,6 +65,24 @@ for file in platform/*.h platform/*.cpp platform/fake/*.h platform/fake/*.cpp ap
   check_no_toolkit "$file"
 done
 
+# The application object reaches the components and the backends as what they are given (their
+# form, the dispatcher a backend is attached to); the global is set by Application.cpp and used by
+# the program. These files still find it through the global, and none may join them.
+global_app_pending=(platform/Components.cpp platform/MediaPlayer.cpp platform/RemoteControl.cpp
+  platform/qt/QtDBusMenu.cpp platform/qt/QtStatusNotifier.cpp platform/win32/Win32App.cpp
+  platform/win32/Win32Forms.cpp)
+while IFS= read -r file; do
+  case $file in platform/Application.h | platform/Application.cpp) continue ;; esac
+  pending=no
+  for f in "${global_app_pending[@]}"; do [ "$file" = "$f" ] && pending=yes; done
+  [ "$pending" = yes ] && continue
+  # Comments may name it; code may not.
+  if sed 's|//.*$||' "$file" |
+     grep -qE '(^|[^A-Za-z_0-9])Application([^A-Za-z_0-9.]|$)'; then
+    fail "$file" "uses the global application object: take what is needed from the owner"
+  fi
+done < <(find platform -name '*.h' -o -name '*.cpp' | sort)
+
 # The video window tells its owner through an event; it never reaches back into the main window.
 for file in app/untVideo.h app/untVideo.cpp; do
   # shellcheck disable=SC2034

@@ -35,6 +35,10 @@ cases=(
   "platform/fake/FakeBackend.cpp|#include \"platform/gstreamer/GstEngine.h\"|fail"
   "app/untMain.cpp|#include <QString>|fail"
   "app/untVideo.cpp|#include \"app/untMain.h\"|fail"
+  "platform/qt/QtControls.cpp|void Planted() { plat::Application->Terminate(); }|fail"
+  "platform/fake/FakeBackend.cpp|bool Planted() { return Application != nullptr; }|fail"
+  "platform/qt/QtForms.cpp|// plat::Application->Terminate() is not called here|pass"
+  "app/untMain.cpp|void Planted() { plat::Application->Terminate(); }|pass"
 )
 
 copy_tree

@@ -4,35 +4,28 @@
 #include <QPainter>
 #include <type_traits>
 
-#include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
 namespace {
 
-// Every handler runs under the application's exception display, as the components' own
-// events do.
-void Run(const std::function<void()>& handler) {
-  if (plat::Application) {
-    plat::Application->Dispatch(handler);
-  } else {
-    handler();
-  }
-}
-
 // Hands one mouse event of a widget to its component's handler, with the button (for a press or
 // a release), the modifiers and buttons held, and the point in the component's coordinates.
-// The handler is copied: it may destroy its own component.
+// The handler is copied: it may destroy its own component. It runs under the program's
+// dispatcher, as the components' own events do.
 template <class Handler>
-void ForwardMouse(plat::TControl* sender, const Handler& handler, const QMouseEvent& event,
-                  QPoint at) {
+void ForwardMouse(plat::IDispatcher* dispatcher, plat::TControl* sender, const Handler& handler,
+                  const QMouseEvent& event, QPoint at) {
   if (!sender || !handler) return;
   const plat::TShiftState shift = ToShiftState(event.modifiers(), event.buttons());
   if constexpr (std::is_same_v<Handler, plat::TMouseMoveEvent>) {
-    Run([sender, handler, shift, at] { handler(sender, shift, at.x(), at.y()); });
+    plat::DispatchThrough(dispatcher,
+                          [sender, handler, shift, at] { handler(sender, shift, at.x(), at.y()); });
   } else {
     const plat::TMouseButton button = ToMouseButton(event.button());
-    Run([sender, handler, button, shift, at] { handler(sender, button, shift, at.x(), at.y()); });
+    plat::DispatchThrough(dispatcher, [sender, handler, button, shift, at] {
+      handler(sender, button, shift, at.x(), at.y());
+    });
   }
 }
 
@@ -61,8 +54,8 @@ plat::TShiftState ToShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons
 }
 
 // ----- ImageWidget -----------------------------------------------------------------------------
-ImageWidget::ImageWidget(plat::TImage* image, QWidget* parent)
-    : QWidget(parent), ControlWidget(image) {
+ImageWidget::ImageWidget(plat::TImage* image, QWidget* parent, plat::IBackend& backend)
+    : QWidget(parent), ControlWidget(image, backend) {
   // Moves are reported with no button held too, as the picture's move event promises.
   setMouseTracking(true);
 }
@@ -93,20 +86,22 @@ QPoint ImageWidget::PicturePoint(const QMouseEvent* event) const {
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {
-  if (Image()) ForwardMouse(Image(), Image()->OnMouseDown, *event, PicturePoint(event));
+  if (Image())
+    ForwardMouse(Dispatcher(), Image(), Image()->OnMouseDown, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (Image()) ForwardMouse(Image(), Image()->OnMouseMove, *event, PicturePoint(event));
+  if (Image())
+    ForwardMouse(Dispatcher(), Image(), Image()->OnMouseMove, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (Image()) ForwardMouse(Image(), Image()->OnMouseUp, *event, PicturePoint(event));
+  if (Image()) ForwardMouse(Dispatcher(), Image(), Image()->OnMouseUp, *event, PicturePoint(event));
 }
 
 // ----- FlatButton ------------------------------------------------------------------------------
-FlatButton::FlatButton(plat::TSpeedButton* button, QWidget* parent)
-    : QAbstractButton(parent), ControlWidget(button) {
+FlatButton::FlatButton(plat::TSpeedButton* button, QWidget* parent, plat::IBackend& backend)
+    : QAbstractButton(parent), ControlWidget(button, backend) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
   // A small sans face: 8 points at 96 pixels per inch is 11 pixels.
@@ -159,8 +154,8 @@ void FlatButton::paintEvent(QPaintEvent*) {
 }
 
 // ----- PanelWidget -----------------------------------------------------------------------------
-PanelWidget::PanelWidget(plat::TPanel* panel, QWidget* parent)
-    : QWidget(parent), ControlWidget(panel) {
+PanelWidget::PanelWidget(plat::TPanel* panel, QWidget* parent, plat::IBackend& backend)
+    : QWidget(parent), ControlWidget(panel, backend) {
   // A window of its own for the video sink to draw into. Qt paints nothing behind our back;
   // our own paint is a plain fill, so the video only gets covered where it has not drawn yet.
   setAttribute(Qt::WA_NativeWindow);
@@ -175,7 +170,8 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
 
 void PanelWidget::mousePressEvent(QMouseEvent* event) {
   auto* panel = static_cast<plat::TPanel*>(control_);
-  if (panel) ForwardMouse(panel, panel->OnMouseDown, *event, event->position().toPoint());
+  if (panel)
+    ForwardMouse(Dispatcher(), panel, panel->OnMouseDown, *event, event->position().toPoint());
 }
 
 }  // namespace brellow::qt

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/Backend.h"
 #include "platform/Components.h"
 
 namespace brellow::qt {
@@ -16,7 +17,8 @@ plat::TShiftState ToShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons
 // (a widget may outlive its component by a moment when it is deleted later).
 class ControlWidget {
  public:
-  explicit ControlWidget(plat::TControl* control) : control_(control) {}
+  ControlWidget(plat::TControl* control, plat::IBackend& backend)
+      : control_(control), backend_(backend) {}
   virtual ~ControlWidget() = default;
   void Forget() { control_ = nullptr; }
   // Reads what the widget shows from its component (picture, caption); called at creation and
@@ -24,13 +26,23 @@ class ControlWidget {
   virtual void Refresh() {}
 
  protected:
+  // Runs a handler of the component under the program's dispatcher, as the components' own
+  // events run.
+  void Run(const std::function<void()>& handler) const {
+    plat::DispatchThrough(backend_.Dispatcher(), handler);
+  }
+  plat::IDispatcher* Dispatcher() const { return backend_.Dispatcher(); }
+
   plat::TControl* control_;
+
+ private:
+  plat::IBackend& backend_;
 };
 
 // TImage: paints its bitmap; its mouse events are reported in the picture's coordinates.
 class ImageWidget final : public QWidget, public ControlWidget {
  public:
-  ImageWidget(plat::TImage* image, QWidget* parent);
+  ImageWidget(plat::TImage* image, QWidget* parent, plat::IBackend& backend);
   void Refresh() override;
 
  protected:
@@ -48,7 +60,7 @@ class ImageWidget final : public QWidget, public ControlWidget {
 // mouse is over it or it is held down. Never takes the focus.
 class FlatButton final : public QAbstractButton, public ControlWidget {
  public:
-  FlatButton(plat::TSpeedButton* button, QWidget* parent);
+  FlatButton(plat::TSpeedButton* button, QWidget* parent, plat::IBackend& backend);
   void Refresh() override;
 
  protected:
@@ -64,7 +76,7 @@ class FlatButton final : public QAbstractButton, public ControlWidget {
 // colour; a press with any button is reported.
 class PanelWidget final : public QWidget, public ControlWidget {
  public:
-  PanelWidget(plat::TPanel* panel, QWidget* parent);
+  PanelWidget(plat::TPanel* panel, QWidget* parent, plat::IBackend& backend);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

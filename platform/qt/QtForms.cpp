@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <vector>
 
-#include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
 #include "platform/qt/QtControls.h"
 
@@ -13,8 +12,8 @@ namespace {
 
 class FormWindow final : public QWidget {
  public:
-  explicit FormWindow(plat::TForm* form)
-      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {
+  FormWindow(plat::TForm* form, plat::IBackend& backend)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form), backend_(backend) {
     setAttribute(Qt::WA_QuitOnClose, false);
     // The button face shows wherever no control covers the window.
     setAutoFillBackground(true);
@@ -44,15 +43,15 @@ class FormWindow final : public QWidget {
     if (!form_ || !event->spontaneous()) return;
     plat::TForm* form = form_;
     event->ignore();
-    if (plat::Application && plat::Application->MainForm() == form) {
-      plat::Application->Terminate();
-    } else {
+    if (plat::IDispatcher* dispatcher = backend_.Dispatcher())
+      dispatcher->CloseRequested(*form);
+    else
       form->Hide();
-    }
   }
 
  private:
   plat::TForm* form_;
+  plat::IBackend& backend_;
 };
 
 // One control's widget inside its form's window. The widget may be inside one of its own event
@@ -105,11 +104,9 @@ class QtPanelPeer final : public QtControlPeer<PanelWidget, plat::IPanelPeer> {
 class QtFormPeer final : public plat::IFormPeer {
  public:
   QtFormPeer(QtBackend& backend, plat::TForm& form)
-      : backend_(backend), form_(form), window_(new FormWindow(&form)) {
-    const std::string title = plat::Application && !plat::Application->Title.empty()
-                                  ? plat::Application->Title
-                                  : form.Caption;
-    window_->setWindowTitle(FromLocal(title));
+      : backend_(backend), form_(form), window_(new FormWindow(&form, backend)) {
+    plat::IDispatcher* dispatcher = backend_.Dispatcher();
+    window_->setWindowTitle(FromLocal(dispatcher ? dispatcher->WindowTitle(form) : form.Caption));
     backend_.AddFormWindow(window_);
   }
 
@@ -146,15 +143,17 @@ class QtFormPeer final : public plat::IFormPeer {
   }
 
   std::unique_ptr<plat::IControlPeer> CreateImage(plat::TImage& image) override {
-    return std::make_unique<QtControlPeer<ImageWidget>>(image, new ImageWidget(&image, window_));
+    return std::make_unique<QtControlPeer<ImageWidget>>(image,
+                                                        new ImageWidget(&image, window_, backend_));
   }
 
   std::unique_ptr<plat::IControlPeer> CreateButton(plat::TSpeedButton& button) override {
-    return std::make_unique<QtControlPeer<FlatButton>>(button, new FlatButton(&button, window_));
+    return std::make_unique<QtControlPeer<FlatButton>>(button,
+                                                       new FlatButton(&button, window_, backend_));
   }
 
   std::unique_ptr<plat::IPanelPeer> CreatePanel(plat::TPanel& panel) override {
-    return std::make_unique<QtPanelPeer>(*this, panel, new PanelWidget(&panel, window_));
+    return std::make_unique<QtPanelPeer>(*this, panel, new PanelWidget(&panel, window_, backend_));
   }
 
   void AddPanel(QtPanelPeer* panel) { panels_.push_back(panel); }
