@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/Diagnostics.h"
 #include "platform/ThreadedEngine.h"
 
 namespace brellow::plat {
@@ -58,6 +59,7 @@ class EngineWorker {
     } catch (...) {
       outcome.failed = true;
       outcome.error = EngineFailureText(std::current_exception());
+      Diagnose("engine: the medium broke: " + outcome.error + "; it is closed");
       Recover();
     }
     outcome.report = reported_ = Report();
@@ -72,6 +74,8 @@ class EngineWorker {
       if (woken) medium_->TakeNotices();
       if (medium_->Playing()) medium_->Poll(EngineClock::now());
     } catch (...) {
+      Diagnose("engine: the medium broke between calls: " +
+               EngineFailureText(std::current_exception()) + "; it is closed");
       Recover();
     }
     const MediumReport now = Report();

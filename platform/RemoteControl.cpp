@@ -1,9 +1,36 @@
 #include "platform/RemoteControl.h"
 
+#include <string>
+
 #include "platform/Application.h"
 #include "platform/Backend.h"
+#include "platform/Diagnostics.h"
 
 namespace brellow::plat {
+
+namespace {
+
+const char* CommandName(TRemoteCommand command) {
+  switch (command) {
+    case TRemoteCommand::Play:
+      return "Play";
+    case TRemoteCommand::Pause:
+      return "Pause";
+    case TRemoteCommand::PlayPause:
+      return "PlayPause";
+    case TRemoteCommand::Stop:
+      return "Stop";
+    case TRemoteCommand::Next:
+      return "Next";
+    case TRemoteCommand::Previous:
+      return "Previous";
+    case TRemoteCommand::Quit:
+      return "Quit";
+  }
+  return "?";
+}
+
+}  // namespace
 
 TRemoteControl::TRemoteControl()
     : TRemoteControl(
@@ -35,12 +62,14 @@ std::int64_t TRemoteControl::Length() const {
 }
 
 void TRemoteControl::Command(TRemoteCommand command) {
+  Diagnose(std::string("remote: ") + CommandName(command));
   Application->Dispatch([this, command] {
     if (OnCommand) OnCommand(command);
   });
 }
 
 void TRemoteControl::SetShuffle(bool on) {
+  Diagnose(std::string("remote: shuffle ") + (on ? "on" : "off"));
   Application->Dispatch([this, on] {
     if (OnSetShuffle) OnSetShuffle(on);
   });

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/Diagnostics.h"
 #include "platform/EngineThread.h"
 
 namespace brellow::plat {
@@ -136,6 +137,7 @@ class ThreadedEngine final : public IMediaEngine {
       // The owner's own side failed (no thread to start, no memory for the task): the call
       // fails as the engine's, and what is open stays as it was.
       error = EngineFailureText(std::current_exception());
+      Diagnose("engine: the call failed before it reached the medium: " + error);
     }
     if (!error.empty() && onFailure == Failure::Raise) throw EMCIDeviceError(error);
   }
@@ -146,12 +148,15 @@ class ThreadedEngine final : public IMediaEngine {
     if (!thread_) StartThread();
     auto outcome = thread_->Run(std::move(task));
     if (outcome.wait_until(until) != std::future_status::ready) {
+      Diagnose("engine: the medium did not answer in time; its thread " + std::to_string(threads_) +
+               " is given up");
       GiveUpThread();
       return EngineTimeoutMessage;
     }
     const EngineOutcome result = outcome.get();
     inbox_->Take(threads_, result.order, result.report);
     if (!result.failed) return {};
+    Diagnose("engine: error: " + result.error);
     return result.error.empty() ? std::string(EngineTimeoutMessage) : result.error;
   }
 

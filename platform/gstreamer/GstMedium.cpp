@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/Diagnostics.h"
 #include "platform/gstreamer/GstSetup.h"
 #include "platform/gstreamer/LightChain.h"
 #include "platform/gstreamer/MediaCheck.h"
@@ -56,6 +57,25 @@ std::vector<GstRef<GstElement>> SinksOf(GstElement* pipeline) {
   g_value_unset(&item);
   gst_iterator_free(all);
   return sinks;
+}
+
+// An error or a warning, with the element that posted it, when diagnostics are on.
+void Log(GstMessage* message) {
+  if (!plat::DiagnosticsOn()) return;
+  GError* raw = nullptr;
+  GCharPtr debug;
+  gchar* rawDebug = nullptr;
+  const bool error = message->type == GST_MESSAGE_ERROR;
+  if (error)
+    gst_message_parse_error(message, &raw, &rawDebug);
+  else
+    gst_message_parse_warning(message, &raw, &rawDebug);
+  const GErrorPtr owned(raw);
+  debug.reset(rawDebug);
+  GCharPtr source(message->src ? gst_object_get_path_string(message->src) : nullptr);
+  plat::Diagnose(std::string("gstreamer: ") + (error ? "error" : "warning") + " from " +
+                 (source ? source.get() : "?") + ": " + ErrorText(owned.get()) +
+                 (debug ? std::string(" (") + debug.get() + ")" : std::string()));
 }
 
 GstVideoOverlay* OverlayOf(GstElement* playbin) {
@@ -146,6 +166,8 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
     Start(BuildPlaybin(uri.get()), true, until);
   }
   mode_ = TMPModes::mpStopped;
+  plat::Diagnose("gstreamer: " + path + ": " +
+                 (playbin_ ? std::string("playbin") : "fixed chain " + LightChainFor(path)));
   // Some containers (MPEG program streams above all) keep their first timestamp as the start of
   // their timeline, so the prerolled position is not 0. That first timestamp is this medium's
   // start: positions and seeks are counted from it.
@@ -246,10 +268,10 @@ void GstMedium::WatchSinks() {
     GstRef<GstPad> pad(gst_element_get_static_pad(sink.get(), "sink"));
     if (!pad) continue;
     // Lives as long as the pad, which goes with the pipeline in Close, before this medium does.
-    gst_pad_add_probe(pad.get(),
-                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      &GstMedium::OnSinkBuffer, this, nullptr);
+    gst_pad_add_probe(
+        pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        &GstMedium::OnSinkBuffer, this, nullptr);
   }
 }
 
@@ -294,6 +316,7 @@ GstBusSyncReply GstMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, g
     gst_message_unref(message);
     return GST_BUS_DROP;
   }
+  if (message->type == GST_MESSAGE_WARNING || message->type == GST_MESSAGE_ERROR) Log(message);
   switch (message->type) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
@@ -346,12 +369,11 @@ void GstMedium::Poll(EngineClock::time_point now) {
   // on while a broken decoder gives the sinks nothing. A sink that holds a buffer due later (a
   // gap in the stream's timestamps) is waiting, not starved: the clock must have passed all
   // that reached the sinks too.
-  const auto fed = EngineClock::time_point(
-      EngineClock::duration(lastBuffer_.load(std::memory_order_relaxed)));
+  const auto fed =
+      EngineClock::time_point(EngineClock::duration(lastBuffer_.load(std::memory_order_relaxed)));
   gint64 clock = 0;
-  const bool pastAllFed =
-      !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &clock) ||
-      clock >= fedUpTo_.load(std::memory_order_relaxed);
+  const bool pastAllFed = !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &clock) ||
+                          clock >= fedUpTo_.load(std::memory_order_relaxed);
   if (now - std::max(fed, playingSince_) >= StallTimeout && pastAllFed) ReachEnd(false);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Diagnostics.h"
 #include "platform/qt/QtBackendImpl.h"
 #include "platform/qt/QtMpris.h"
 #include "platform/qt/QtStatusNotifier.h"
@@ -20,6 +22,11 @@
 
 namespace brellow::qt {
 namespace {
+
+// The program's diagnostics (platform/Diagnostics.h) as a Qt category: off by default, on with
+// QT_LOGGING_RULES="brellow.debug=true" or a qtlogging.ini rule, formatted by Qt's message
+// pattern like every other category.
+Q_LOGGING_CATEGORY(Diagnostics, "brellow", QtInfoMsg)
 
 // ----- timers ----------------------------------------------------------------------------------
 class QtTimerPeer final : public plat::ITimerPeer {
@@ -150,6 +157,9 @@ std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   auto app = std::make_unique<QApplication>(QtArgc, QtArgv);
   qInstallMessageHandler(previous);
+  plat::SetDiagnosticsSink(
+      {[] { return Diagnostics().isDebugEnabled(); },
+       [](const std::string& line) { qCDebug(Diagnostics, "%s", line.c_str()); }});
   heldMessages = nullptr;
   // The run went on, so what was held back was ordinary chatter: pass it on as it would have
   // gone out.
