@@ -290,11 +290,17 @@ class Win32FileSystem final : public FileSystem {
     FileInfo info;
     if (const int err = PathInfo(path, true, info)) return err;
     if (info.kind == FileKind::Folder) return ProbeFolder(path);
-    // Opening for writing changes nothing and answers the read-only attribute, the file's
-    // security and another program's share mode (32) alike. Our own share mode allows
-    // everything, so only theirs decides.
+    // Windows refuses to write a read-only file to everyone, administrators included; Wine run
+    // as root would let the open below through, so the attribute is asked first.
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      return EACCES;
+    // Opening with the rights a save needs (writing, and replacing, which deletes the old name)
+    // changes nothing and answers the file's security and another program's share mode (32)
+    // alike. Our own share mode allows everything, so only theirs decides.
     FileHandle file = NoFile;
-    if (const int err = Open(path, GENERIC_WRITE, ShareAll, OPEN_EXISTING, 0, file)) return err;
+    if (const int err = Open(path, GENERIC_WRITE | DELETE, ShareAll, OPEN_EXISTING, 0, file))
+      return err;
     return ErrorOf(::CloseHandle(Handle(file)));
   }
 

@@ -36,7 +36,7 @@ packages=(
   # the Windows program: mingw-w64 with POSIX threads for x86-64 and i686, GoogleTest's source for
   # its cross-built tests, and 64-bit Wine, which runs them; Wine's MCI plays through the GStreamer
   # plugins above
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
   # more tray hosts: XEmbed trays that sort or put new icons first, and StatusNotifier hosts
   # (GNOME Shell with its AppIndicator extension, a GTK one)
   tint2 polybar i3-wm gnome-shell gnome-shell-extension-appindicator haskell-gtk-sni-tray-utils

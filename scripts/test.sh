@@ -13,19 +13,28 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 for arch in x86_64:build-win64 i686:build-win32; do
   cmake -S . -B "${arch#*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${arch%%:*}.cmake" \
     -DBRELLOW_BACKEND=win32 -DBRELLOW_WERROR=$werror >/dev/null
-  cmake --build "${arch#*:}" -j"$(nproc)" --target Brellow
+  # Everything: the program and the core, app and MCI test suites built for Windows.
+  cmake --build "${arch#*:}" -j"$(nproc)"
 done
 bash scripts/build.sh -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
   -DBRELLOW_WINDOWS_EXE_32="$PWD/build-win32/app/Brellow.exe"
 (cd build && ctest --output-on-failure --timeout 900 "$@")
 
 # The MCI media engine's own tests, cross-built for 64-bit Windows and run under Wine.
-cmake --build build-win64 -j"$(nproc)" --target brellow_mci_tests
 (cd build-win64 && ctest --output-on-failure --timeout 900 -L mci)
+# The core and app suites built for 64-bit Windows, under Wine in a prefix made for this run.
+bash tests/windows/wine_env.sh run \
+  ctest --test-dir build-win64 --output-on-failure --timeout 900 -L windows -LE mci
 
 cmake -S . -B build-sanitize -G Ninja -DBRELLOW_BACKEND=none -DBRELLOW_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target brellow_core_tests brellow_app_tests
-cd build-sanitize
-ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --output-on-failure -L 'core|app'
+(
+  cd build-sanitize
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --output-on-failure -L 'core|app'
+)
+
+bash scripts/build-windows.sh
+bash tests/windows/wine_env.sh run \
+  ctest --test-dir build-win64 --output-on-failure --timeout 900 -L windows

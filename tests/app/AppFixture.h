@@ -37,7 +37,7 @@ namespace brellow::testing {
 // backend of their own (it makes its own application object).
 class TempDirFixture : public ::testing::Test {
  protected:
-  TempDirFixture() : dir_(folder_.Root() + "/") {
+  TempDirFixture() : dir_(folder_.Root() + PathDelimiter()) {
     savedAppDirSource_ = AppDirSource;
     savedStateSeedSource_ = StateSeedSource;
     AppDirSource = [dir = dir_] { return dir; };
@@ -54,12 +54,14 @@ class TempDirFixture : public ::testing::Test {
 
   // The stand-in executable folder, with its final separator.
   const std::string& Dir() const { return dir_; }
+  // A path under that folder, written with '/' between its parts, in the host's style.
+  std::string At(const std::string& relative) const { return dir_ + HostStyle(relative); }
   std::string StatePath() const { return dir_ + StateFileName; }
 
   // An empty file under the folder's "media" subfolder; returns its full path.
   std::string Media(const std::string& name) const { return folder_.Write("media/" + name, ""); }
   // A path in the media subfolder that names no file.
-  std::string MissingMedia(const std::string& name) const { return dir_ + "gone/" + name; }
+  std::string MissingMedia(const std::string& name) const { return At("gone/" + name); }
 
   // The state file with these lines, each ended by CR LF, as Exit writes it.
   void WriteState(const std::vector<std::string>& lines) const {

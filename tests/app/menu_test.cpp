@@ -89,7 +89,7 @@ TEST_F(MenuTest, EmptyPlaylistWithoutCurrentSong) {
 }
 
 TEST_F(MenuTest, ThreeSongsWithTheSecondCurrent) {
-  SetState({"/m/a.mp3", "/m/b.wav", "/m/c.avi"}, "/m/b.wav");
+  SetState({HostPath("/m/a.mp3"), HostPath("/m/b.wav"), HostPath("/m/c.avi")}, HostPath("/m/b.wav"));
   Main().SongIndex = 0;
   OpenMenu();
   const std::vector<std::string> captions{"&1. a.mp3", "&2. b.wav", "&3. c.avi"};
@@ -112,7 +112,7 @@ TEST_F(MenuTest, ThreeSongsWithTheSecondCurrent) {
 
 TEST_F(MenuTest, TenSongsNumberUpToTen) {
   std::vector<std::string> songs;
-  for (char c = 'a'; c <= 'j'; ++c) songs.push_back(std::string("/m/") + c + ".mid");
+  for (char c = 'a'; c <= 'j'; ++c) songs.push_back(HostPath("/m/") + c + ".mid");
   SetState(songs, "");
   OpenMenu();
   const auto captions = SongCaptions();
@@ -140,8 +140,8 @@ TEST_F(MenuTest, RefreshCases) {
   };
   const Case cases[] = {
       {"letter case differs: no match",
-       {"/m/x.mp3", "/m/a.mp3"},
-       "/m/A.MP3",
+       {HostPath("/m/x.mp3"), HostPath("/m/a.mp3")},
+       HostPath("/m/A.MP3"),
        1,
        {"&1. x.mp3", "&2. a.mp3"},
        {false, false},
@@ -149,18 +149,18 @@ TEST_F(MenuTest, RefreshCases) {
        "A.MP3",
        false},
       {"current song twice: the later slot wins",
-       {"/m/a.mp3", "/m/b.mp3", "/m/a.mp3"},
-       "/m/a.mp3",
+       {HostPath("/m/a.mp3"), HostPath("/m/b.mp3"), HostPath("/m/a.mp3")},
+       HostPath("/m/a.mp3"),
        1,
        {"&1. a.mp3", "&2. b.mp3", "&3. a.mp3"},
        {true, false, true},
        2,
        "a.mp3",
        false},
-      {"current song not in the playlist", {}, "/m/Clip.AVI", 0, {}, {}, 0, "Clip.AVI", true},
+      {"current song not in the playlist", {}, HostPath("/m/Clip.AVI"), 0, {}, {}, 0, "Clip.AVI", true},
       {"current video outside a non-empty playlist",
-       {"/m/a.wav"},
-       "/v/clip.mpeg",
+       {HostPath("/m/a.wav")},
+       HostPath("/v/clip.mpeg"),
        0,
        {"&1. a.wav"},
        {false},
@@ -168,8 +168,8 @@ TEST_F(MenuTest, RefreshCases) {
        "clip.mpeg",
        true},
       {"a path ending in its separator has an empty name",
-       {"/m/folder/"},
-       "/m/folder/",
+       {HostPath("/m/folder/")},
+       HostPath("/m/folder/"),
        0,
        {"&1. "},
        {true},
@@ -177,8 +177,8 @@ TEST_F(MenuTest, RefreshCases) {
        "",
        false},
       {"an ampersand in a file name shows as written",
-       {"/m/Rock & Roll.mp3", "/m/R&&B.mod"},
-       "/m/R&&B.mod",
+       {HostPath("/m/Rock & Roll.mp3"), HostPath("/m/R&&B.mod")},
+       HostPath("/m/R&&B.mod"),
        0,
        {"&1. Rock && Roll.mp3", "&2. R&&&&B.mod"},
        {false, true},
@@ -186,8 +186,8 @@ TEST_F(MenuTest, RefreshCases) {
        "R&&&&B.mod",
        false},
       {"current song not a video while the playlist holds one",
-       {"/v/clip.avi", "/m/a.mp3"},
-       "/m/a.mp3",
+       {HostPath("/v/clip.avi"), HostPath("/m/a.mp3")},
+       HostPath("/m/a.mp3"),
        0,
        {"&1. clip.avi", "&2. a.mp3"},
        {false, true},
@@ -228,8 +228,8 @@ TEST_F(MenuTest, RefreshCases) {
 }
 
 TEST_F(MenuTest, KindPictureFollowsEachSlot) {
-  SetState({"/m/a.MID", "/m/b.rmi", "/m/c.Mp2", "/m/d.mod", "/m/e.WAV", "/m/f.mpg", "/m/g.ogg",
-            "/m/noext", "/m/h.mp3.txt", "/m/i.mpeg"},
+  SetState({HostPath("/m/a.MID"), HostPath("/m/b.rmi"), HostPath("/m/c.Mp2"), HostPath("/m/d.mod"), HostPath("/m/e.WAV"), HostPath("/m/f.mpg"), HostPath("/m/g.ogg"),
+            HostPath("/m/noext"), HostPath("/m/h.mp3.txt"), HostPath("/m/i.mpeg")},
            "");
   OpenMenu();
   std::vector<int> images;
@@ -238,7 +238,7 @@ TEST_F(MenuTest, KindPictureFollowsEachSlot) {
 }
 
 TEST_F(MenuTest, ShrunkPlaylistHidesTheStaleSlots) {
-  SetState({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, "/m/c.mp3");
+  SetState({HostPath("/m/a.mp3"), HostPath("/m/b.mp3"), HostPath("/m/c.mp3")}, HostPath("/m/c.mp3"));
   OpenMenu();
   Main().SongCount = 1;  // as Remove Song or New Playlist leave it: the old text stays
   OpenMenu();
@@ -287,21 +287,21 @@ TEST_F(MenuTest, EveryIconOpensTheSameRefreshedMenu) {
   const Case cases[] = {
       {&TfrmMain::trayPrev, {}, "", false, menu("&Shuffle", {"-", "(NoSong)"})},
       {&TfrmMain::trayPlay,
-       {"/m/a.mp3"},
-       "/m/a.mp3",
+       {HostPath("/m/a.mp3")},
+       HostPath("/m/a.mp3"),
        true,
        menu("+ &Shuffle", {"-", "a.mp3", "-", "+ &1. a.mp3"})},
       {&TfrmMain::trayPause,
-       {"/m/a.mp3", "/v/c.avi"},
-       "/v/c.avi",
+       {HostPath("/m/a.mp3"), HostPath("/v/c.avi")},
+       HostPath("/v/c.avi"),
        false,
        menu("&Shuffle", {"&Full Screen", "-", "c.avi", "-", "&1. a.mp3", "+ &2. c.avi"})},
       {&TfrmMain::trayStop,
-       {"/m/a.mp3", "/v/c.avi"},
-       "/m/a.mp3",
+       {HostPath("/m/a.mp3"), HostPath("/v/c.avi")},
+       HostPath("/m/a.mp3"),
        true,
        menu("+ &Shuffle", {"-", "a.mp3", "-", "+ &1. a.mp3", "&2. c.avi"})},
-      {&TfrmMain::trayNext, {}, "/m/a.mp3", false, menu("&Shuffle", {"-", "a.mp3"})},
+      {&TfrmMain::trayNext, {}, HostPath("/m/a.mp3"), false, menu("&Shuffle", {"-", "a.mp3"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((Main().*c.icon).Hint);

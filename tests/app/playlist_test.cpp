@@ -13,6 +13,8 @@
 namespace brellow {
 namespace {
 
+using testing::HostStyle;
+using testing::NativePath;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -38,8 +40,8 @@ class PlaylistTest : public testing::AppFixture {
   std::string PlaylistFile(const std::string& relativePath, const std::vector<std::string>& lines) {
     std::string bytes;
     for (const auto& line : lines) bytes += line + "\r\n";
-    const std::string path = Dir() + relativePath;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string path = At(relativePath);
+    std::filesystem::create_directories(NativePath(path).parent_path());
     WriteBytes(path, bytes);
     return path;
   }
@@ -182,7 +184,7 @@ TEST_F(PlaylistTest, PathWithALineBreakIsRefused) {
   for (const char* name : {"two\nlines.mp3", "two\rlines.mp3", "two\r\nlines.mp3"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(name)));
     backend.messages.clear();
-    const std::string path = Dir() + "media/" + name;
+    const std::string path = At("media/") + name;
     AnswerDialog(path);
 
     ChooseMenuItem(Main().mnuAdd);
@@ -275,7 +277,7 @@ TEST_F(PlaylistTest, OpenTakesExistingPathsRelativeToThePlaylist) {
   MakeFile("lists/sub/song2.mp3");
   const std::string list =
       PlaylistFile("lists/party.m3u", {"#EXTM3U", "#EXTINF:61,Someone - Song One", "song1.mp3",
-                                       "sub/song2.mp3", absolute, "gone.mp3", ""});
+                                       HostStyle("sub/song2.mp3"), absolute, "gone.mp3", ""});
   const std::string playing = Song("playing.mp3");
   SetPlaylist({Song("x.mp3"), playing});
   PlaySlot(1);
@@ -284,8 +286,8 @@ TEST_F(PlaylistTest, OpenTakesExistingPathsRelativeToThePlaylist) {
   ChooseMenuItem(Main().mnuOpen);
 
   EXPECT_EQ(backend.dialogsShown.back(), &Main().OPD);
-  EXPECT_EQ(Playlist(), (std::vector<std::string>{Dir() + "lists/song1.mp3",
-                                                  Dir() + "lists/sub/song2.mp3", absolute}));
+  EXPECT_EQ(Playlist(), (std::vector<std::string>{At("lists/song1.mp3"),
+                                                  At("lists/sub/song2.mp3"), absolute}));
   EXPECT_EQ(Main().SongIndex, 0);
   // The song that plays is untouched, whether or not the new playlist holds it.
   EXPECT_EQ(Main().CurrSong, playing);
@@ -306,8 +308,8 @@ TEST_F(PlaylistTest, OpenTakesTheFirstTenSongs) {
   ChooseMenuItem(Main().mnuOpen);
 
   ASSERT_EQ(Main().SongCount, MaxSongs);
-  EXPECT_EQ(Main().Songs[0], Dir() + "lists/t101.mp3");
-  EXPECT_EQ(Main().Songs[9], Dir() + "lists/t110.mp3");
+  EXPECT_EQ(Main().Songs[0], At("lists/t101.mp3"));
+  EXPECT_EQ(Main().Songs[9], At("lists/t110.mp3"));
 }
 
 // A PLS file names its songs behind keys, so no line is a path by itself.
@@ -341,13 +343,15 @@ TEST_F(PlaylistTest, OpenOfAFileWithoutPathLinesEmptiesThePlaylist) {
 TEST_F(PlaylistTest, OpenOfAVanishedFileReportsTheError) {
   SetPlaylist({Song("a.mp3"), Song("b.mp3")});
   Main().SongIndex = 1;
-  AnswerDialog(Dir() + "lists/vanished.m3u");
+  AnswerDialog(At("lists/vanished.m3u"));
 
   ChooseMenuItem(Main().mnuOpen);
 
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
-  EXPECT_EQ(backend.messages[0].text, "File not found.");
+  // Its folder is gone too: Windows calls that a missing path, shown as its code 3.
+  EXPECT_EQ(backend.messages[0].text,
+            PathDelimiter() == '\\' ? "Invalid filename." : "File not found.");
   EXPECT_EQ(Main().SongCount, 0);
   EXPECT_EQ(Main().SongIndex, 1);
 }
@@ -357,14 +361,14 @@ TEST_F(PlaylistTest, SaveWithoutExtensionWritesM3uAndOffersThatName) {
   const std::string b = Song("b.mp3");
   SetPlaylist({a, MissingMedia("gone.mp3"), b});
   Main().SongIndex = 2;
-  AnswerDialog(Dir() + "mylist");
+  AnswerDialog(At("mylist"));
 
   ChooseMenuItem(Main().mnuSave);
 
   EXPECT_EQ(backend.dialogsShown.back(), &Main().SPD);
-  EXPECT_EQ(ReadBytes(Dir() + "mylist.m3u"), a + "\r\n" + b + "\r\n");
-  EXPECT_FALSE(std::filesystem::exists(Dir() + "mylist"));
-  EXPECT_EQ(Main().SPD.FileName, Dir() + "mylist.m3u");
+  EXPECT_EQ(ReadBytes(At("mylist.m3u")), a + "\r\n" + b + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(At("mylist")));
+  EXPECT_EQ(Main().SPD.FileName, At("mylist.m3u"));
   EXPECT_EQ(Main().SongCount, 3);  // the missing song stays in the playlist
   EXPECT_EQ(Main().SongIndex, 0);
   EXPECT_TRUE(backend.questions.empty());
@@ -421,7 +425,7 @@ TEST_F(PlaylistTest, SaveAsksBeforeReplacingAFileNamedOnlyByTheAddedExtension) {
 TEST_F(PlaylistTest, SaveIntoAMissingFolderReportsTheErrorAndKeepsTheIndex) {
   SetPlaylist({Song("a.mp3"), Song("b.mp3")});
   Main().SongIndex = 1;
-  AnswerDialog(Dir() + "no-such-folder/list.m3u");
+  AnswerDialog(At("no-such-folder/list.m3u"));
 
   ChooseMenuItem(Main().mnuSave);
 
@@ -434,10 +438,10 @@ TEST_F(PlaylistTest, SaveThenOpenGivesTheSamePathsInOrder) {
   const std::string a = Song("a.mp3");
   const std::string b = Song("deeper/b.avi");
   SetPlaylist({a, MissingMedia("gone.mp3"), b, a});
-  AnswerDialog(Dir() + "round.m3u");
+  AnswerDialog(At("round.m3u"));
   ChooseMenuItem(Main().mnuSave);
   ChooseMenuItem(Main().mnuNew);
-  AnswerDialog(Dir() + "round.m3u");
+  AnswerDialog(At("round.m3u"));
 
   ChooseMenuItem(Main().mnuOpen);
 

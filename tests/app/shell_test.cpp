@@ -1,12 +1,15 @@
 // The main window's life: construction and the loaded state, the splash and its end, About, Ok
 // and the drag, Exit, the exception display and the program's start-up.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +19,9 @@
 #include "core/Untfiles.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FaultyFileSystem.h"
+#ifndef _WIN32
 #include "tests/support/Unprivileged.h"
+#endif
 
 namespace brellow::testing {
 namespace {
@@ -40,7 +45,7 @@ TEST_F(ConstructionTest, WithoutStateFileTheStateIsEmptyAndAppDirIsTheProgramFol
 }
 
 TEST_F(ConstructionTest, ReadsTheStateFileBeforeTheMenuRefresh) {
-  const std::string a = "/music/a.mp3", b = "/music/b.wav";
+  const std::string a = HostPath("/music/a.mp3"), b = HostPath("/music/b.wav");
   WriteState({"Shuffle Mode", "Fullscreen Mode", b, a, a, b, a, a, b});
   CreateForms();
   EXPECT_TRUE(Main().ShuffleMode);
@@ -603,6 +608,24 @@ TEST_F(StartUpTest, StateFileReadFailureShowsTheTablesMessage) {
   }
 }
 
+#ifdef _WIN32
+// Another program holds the state file open for writing: Windows refuses to share it, and the
+// start-up ends with the system's own number.
+TEST_F(StartUpTest, StateFileHeldOpenByAnotherProgramShowsSystemError32) {
+  WriteState({"/music/a.mp3"});
+  std::ofstream holder(NativePath(StatePath()), std::ios::binary | std::ios::app);
+  ASSERT_TRUE(holder.is_open());
+  plat::fake::FakeBackend backend;
+  EXPECT_EQ(RunBrellow(backend), 1);
+  ASSERT_EQ(backend.messages.size(), 1u);
+  EXPECT_EQ(backend.messages[0].caption, "Quenloft");
+  EXPECT_EQ(backend.messages[0].text, "I/O error 32.");
+  EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
+  EXPECT_EQ(backend.trayShown, 0);
+  EXPECT_EQ(frmMain, nullptr);
+}
+#else
+// Permission bits, another user and /proc: POSIX only.
 // A state file the user may not read, for real: as root the start-up runs in a child that has
 // dropped to an unprivileged user first, since root reads any file.
 TEST_F(StartUpTest, StateFileTheUserMayNotReadIsReportedAsDenied) {
@@ -642,6 +665,7 @@ TEST_F(StartUpTest, UnreadableStateFileEndsStartUpWithItsMessage) {
   EXPECT_EQ(frmMain, nullptr);
   EXPECT_EQ(frmVideo, nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace brellow::testing

@@ -1,9 +1,11 @@
 #include "core/Paths.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -132,6 +134,9 @@ TEST(PathsTest, PlaylistFolderDropsTheFinalSeparatorExceptAtARoot) {
   }
 }
 
+#ifndef _WIN32
+// FIFOs, sockets, devices and symbolic links as POSIX has them; Windows' own kinds are tested in
+// win32_file_system_test.cpp.
 TEST(PathsTest, FileExistsOnlyForRegularFilesAfterLinks) {
   TempDir dir{"brellow-core"};
   const std::string file = dir.Write("song.mp3", "x");
@@ -175,16 +180,22 @@ TEST(PathsTest, FileExistsOnlyForRegularFilesAfterLinks) {
   }
   ::close(sock);
 }
+#endif
 
 TEST(PathsTest, ExecutablePathAndFolder) {
+#ifdef _WIN32
+  const std::string name = "brellow_core_tests.exe";
+#else
+  const std::string name = "brellow_core_tests";
+#endif
   const std::string exe = ExecutablePath();
   ASSERT_FALSE(exe.empty());
-  EXPECT_EQ(exe.front(), '/');
+  EXPECT_TRUE(HasDrivePart(exe)) << exe;  // a full path in the host's style
   EXPECT_TRUE(FileExists(exe));
-  EXPECT_EQ(ExtractFileName(exe, Posix), "brellow_core_tests");
+  EXPECT_EQ(ExtractFileName(exe), name);
   const std::string folder = ExecutableFolder();
-  EXPECT_EQ(folder.back(), '/');
-  EXPECT_EQ(folder + "brellow_core_tests", exe);
+  EXPECT_EQ(folder.back(), PathDelimiter());
+  EXPECT_EQ(folder + name, exe);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ namespace {
 
 using Songs = std::vector<std::string>;
 using testing::CoreFileTest;
+using testing::HostStyle;
+using testing::MakeFolder;
+using testing::NativePath;
 using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
@@ -71,9 +74,9 @@ class PlaylistFileTest : public CoreFileTest {
  protected:
   void SetUp() override {
     CoreFileTest::SetUp();
-    ASSERT_EQ(::mkdir(dir.Path("lists").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.Path("lists/sub").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.Path("music").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(dir.Path("lists")));
+    ASSERT_TRUE(MakeFolder(dir.Path("lists/sub")));
+    ASSERT_TRUE(MakeFolder(dir.Path("music")));
     dir.Write("lists/song1.mp3", "1");
     dir.Write("lists/sub/song2.mp3", "2");
     dir.Write("music/song3.mp3", "3");
@@ -98,7 +101,8 @@ class PlaylistFileTest : public CoreFileTest {
 };
 
 TEST_F(PlaylistFileTest, RelativeSubFolderAndAbsoluteLines) {
-  const TPlayerState s = Open({"song1.mp3", "sub/song2.mp3", dir.Path("music/song3.mp3")});
+  const TPlayerState s =
+      Open({"song1.mp3", HostStyle("sub/song2.mp3"), dir.Path("music/song3.mp3")});
   EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/song1.mp3"), dir.Path("lists/sub/song2.mp3"),
                                  dir.Path("music/song3.mp3")}));
   EXPECT_EQ(s.SongIndex, 0);
@@ -107,8 +111,10 @@ TEST_F(PlaylistFileTest, RelativeSubFolderAndAbsoluteLines) {
 TEST_F(PlaylistFileTest, LinesThatNameNoFileAreSkipped) {
   const std::string song1 = dir.Path("lists/song1.mp3");
   dir.Write("lists/\xff\xfe latin.mp3", "4");  // not UTF-8, yet an existing file
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(dir.Path("lists/fifo.mp3").c_str(), 0644), 0);
-  const Songs lines = {
+#endif
+  Songs lines = {
       "#EXTM3U",
       "#EXTINF:123,Artist - Title",
       "missing.mp3",
@@ -124,13 +130,16 @@ TEST_F(PlaylistFileTest, LinesThatNameNoFileAreSkipped) {
       "file://" + song1,
       "$(touch touched)",
       " song1.mp3",
-      "song1.mp3 ",
       "\xff\xfe latin.mp3",
       "song1.mp3",
   };
+#ifndef _WIN32
+  // Windows itself drops blanks at the end of a name, so there this line names song1.mp3.
+  lines.insert(lines.end() - 2, "song1.mp3 ");
+#endif
   const TPlayerState s = Open(lines);
   EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/\xff\xfe latin.mp3"), song1}));
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("lists/touched")));  // nothing was run
+  EXPECT_FALSE(std::filesystem::exists(NativePath(dir.Path("lists/touched"))));  // nothing ran
 }
 
 TEST_F(PlaylistFileTest, TakesAtMostTenSongs) {
@@ -166,7 +175,7 @@ TEST_F(PlaylistFileTest, FilesWithoutSongs) {
 }
 
 TEST_F(PlaylistFileTest, LfLineEndsAndNoFinalLineEnd) {
-  const TPlayerState s = OpenBytes("song1.mp3\nsub/song2.mp3");
+  const TPlayerState s = OpenBytes("song1.mp3\n" + HostStyle("sub/song2.mp3"));
   EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/song1.mp3"), dir.Path("lists/sub/song2.mp3")}));
 }
 
@@ -177,12 +186,12 @@ TEST_F(PlaylistFileTest, OpeningSweepsWhatAnInterruptedSaveOfThatPlaylistLeft) {
   dir.Write("lists/.other.m3u.k3y9x0ab.tmp", "another playlist's");
   const TPlayerState s = Open({"song1.mp3"});
   EXPECT_EQ(s.SongCount, 1);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("lists/.party.m3u.k3y9x0ab.tmp")));
-  EXPECT_TRUE(std::filesystem::exists(dir.Path("lists/.other.m3u.k3y9x0ab.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(NativePath(dir.Path("lists/.party.m3u.k3y9x0ab.tmp"))));
+  EXPECT_TRUE(std::filesystem::exists(NativePath(dir.Path("lists/.other.m3u.k3y9x0ab.tmp"))));
 }
 
 TEST_F(PlaylistFileTest, APlaylistThatCannotBeOpened) {
-  ASSERT_EQ(::mkdir(dir.Path("folder.m3u").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeFolder(dir.Path("folder.m3u")));
   struct Case {
     std::string path;
     int code;
@@ -219,7 +228,8 @@ TEST_F(PlaylistFileTest, AReadFailureKeepsTheSongsReadAndTheIndexInsideThem) {
     s.SongCount = 9;
     s.SongIndex = c.indexBefore;
     try {
-      ReadPlaylistFile(s, dir.Write("lists/party.m3u", "song1.mp3\r\nsub/song2.mp3\r\n"));
+      ReadPlaylistFile(
+          s, dir.Write("lists/party.m3u", "song1.mp3\r\n" + HostStyle("sub/song2.mp3") + "\r\n"));
       ADD_FAILURE() << "the failed read was not reported";
     } catch (const EInOutError&) {
     }
@@ -272,7 +282,7 @@ TEST_F(PlaylistFileTest, AFailedSaveKeepsTheFileAndTheIndex) {
   EXPECT_EQ(ReadBytes(saved), "old\r\n");
   EXPECT_EQ(s.SongIndex, 1);
 
-  ASSERT_EQ(::mkdir(dir.Path("lists/folder.m3u").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeFolder(dir.Path("lists/folder.m3u")));
   try {
     WritePlaylistFile(s, dir.Path("lists/folder.m3u"));
     ADD_FAILURE() << "saving over a folder succeeded";

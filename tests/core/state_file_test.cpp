@@ -10,6 +10,8 @@ namespace {
 
 using Songs = std::vector<std::string>;
 using testing::CoreFileTest;
+using testing::MakeFolder;
+using testing::NativePath;
 using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
@@ -94,8 +96,10 @@ TEST_F(StateFileTest, ReaderRecognisesFlagLinesOnlyInTheirPlaces) {
 
 TEST_F(StateFileTest, NothingIsReadUnlessItIsARegularFile) {
   const TPlayerState before = MakeState(false, false, "/keep.mp3", {"/a.mp3"});
-  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  ASSERT_TRUE(MakeFolder(dir.Path("folder")));
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+#endif
   for (const std::string& p : {dir.Path("missing"), dir.Path("folder"), dir.Path("fifo"),
                                std::string("/dev/null"), std::string()}) {
     TPlayerState s = before;
@@ -165,7 +169,7 @@ TEST_F(StateFileTest, UnstorablePathsCannotShiftOrCutTheOtherLines) {
 }
 
 TEST_F(StateFileTest, FolderNamedLikeTheStateFile) {
-  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  ASSERT_TRUE(MakeFolder(path));
   TPlayerState s;
   ReadStateFile(path, s);
   EXPECT_EQ(s.SongCount, 0);

@@ -2,18 +2,24 @@
 // the user's state folder; while the chosen folder has no state file, the other folder's is read.
 // Permissions mean nothing to root, so the choice is made as the unprivileged user.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 
 #include "core/Paths.h"
 #include "core/StatePlace.h"
 #include "tests/core/CoreTestSupport.h"
+#ifndef _WIN32
 #include "tests/support/Unprivileged.h"
+#endif
 
 namespace brellow {
 namespace {
 
+#ifndef _WIN32
+// Permission bits seen by another user: POSIX only.
 // ChooseStatePlace as the unprivileged user sees it: "folder\nseed".
 std::string ChooseUnprivileged(const std::string& exeFolder, const std::string& userFolder) {
   return testing::InChildAsUnprivilegedUser([&] {
@@ -74,6 +80,8 @@ TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
     ::chmod(exe.c_str(), 0755);
   }
 }
+
+#endif
 
 TEST(StatePlace, AFolderThatDoesNotExistGivesWayToTheUserFolder) {
   testing::TempDir dir;

@@ -1,7 +1,9 @@
 // Failures of the line files: codes and messages, what is left on disk, and the state of the
 // shared file afterwards.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +15,8 @@ namespace brellow {
 namespace {
 
 using testing::CoreFileTest;
+using testing::MakeFolder;
+using testing::NativePath;
 using testing::FsCall;
 using testing::LineFileClosed;
 using testing::ReadBytes;
@@ -67,11 +71,18 @@ TEST(InOutErrorTest, ErrnoMapping) {
       {EMFILE, 4, "Too many open files"},
       {ENFILE, 4, "Too many open files"},
       {ENOSPC, 101, "Disk full"},
+#ifdef EDQUOT
       {EDQUOT, 101, "Disk full"},
+#endif
       {EBUSY, EBUSY, "I/O error " + std::to_string(EBUSY)},
       {EXDEV, EXDEV, "I/O error " + std::to_string(EXDEV)},
       // EIO shares its number with the code of a denied access, yet is no denied access.
       {EIO, EIO, "I/O error " + std::to_string(EIO)},
+      // A host's own number is its code, in the table's numbering: Windows' sharing violation,
+      // its missing path, its denied access.
+      {HostOnlyError(32), 32, "I/O error 32"},
+      {HostOnlyError(3), 3, "Invalid filename"},
+      {HostOnlyError(5), 5, "File access denied"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InOutCodeFromErrno(c.err), c.code) << c.err;
@@ -82,6 +93,13 @@ TEST(InOutErrorTest, ErrnoMapping) {
 }
 
 class LineFileErrorTest : public CoreFileTest {};
+
+// An exhausted quota; a host without quotas (Windows) has only the full disk.
+#ifdef EDQUOT
+constexpr int Quota = EDQUOT;
+#else
+constexpr int Quota = ENOSPC;
+#endif
 
 TEST_F(LineFileErrorTest, MisuseOfTheSharedFile) {
   const std::string file = dir.Write("in.txt", "a\r\n");
@@ -111,6 +129,8 @@ TEST_F(LineFileErrorTest, MisuseOfTheSharedFile) {
   }
 }
 
+#ifndef _WIN32
+// Names POSIX refuses, with POSIX's codes; Windows' own are in win32_file_system_test.cpp.
 TEST_F(LineFileErrorTest, ReadStartFailuresLeaveTheFileClosed) {
   const std::string file = dir.Write("file.txt", "a\r\n");
   ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
@@ -139,18 +159,21 @@ TEST_F(LineFileErrorTest, ReadStartFailuresLeaveTheFileClosed) {
   }
 }
 
+#endif
+
 TEST_F(LineFileErrorTest, WriteStartOnAFolderChangesNothing) {
   const std::string target = dir.Path("Brellow.dat");
-  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  ASSERT_TRUE(MakeFolder(target));
   const EInOutError e = Caught([&] { WriteStart(target); });
   EXPECT_EQ(e.Code, 5);
   EXPECT_STREQ(e.what(), "File access denied");
   EXPECT_TRUE(LineFileClosed());
-  EXPECT_TRUE(std::filesystem::is_directory(target));
-  EXPECT_TRUE(std::filesystem::is_empty(target));
+  EXPECT_TRUE(std::filesystem::is_directory(NativePath(target)));
+  EXPECT_TRUE(std::filesystem::is_empty(NativePath(target)));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
 }
 
+#ifndef _WIN32
 TEST_F(LineFileErrorTest, WriteStartOnOtherUnusableNames) {
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
   const std::string file = dir.Write("file.txt", "keep");
@@ -174,6 +197,8 @@ TEST_F(LineFileErrorTest, WriteStartOnOtherUnusableNames) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fifo", "file.txt"}));
   EXPECT_EQ(ReadBytes(file), "keep");
 }
+
+#endif
 
 TEST_F(LineFileErrorTest, TargetUnchangedUntilClose) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
@@ -202,12 +227,12 @@ TEST_F(LineFileErrorTest, InjectedFailuresKeepThePreviousFile) {
       {"create, disk full", {{FsCall::CreateNew, ENOSPC}}, 3, 101, "Disk full"},
       {"create, too many files", {{FsCall::CreateNew, EMFILE}}, 3, 4, "Too many open files"},
       {"write at close, disk full", {{FsCall::Write, ENOSPC}}, 3, 101, "Disk full"},
-      {"write while writing, quota", {{FsCall::Write, EDQUOT}}, 20000, 101, "Disk full"},
+      {"write while writing, quota", {{FsCall::Write, Quota}}, 20000, 101, "Disk full"},
       {"write, device error", {{FsCall::Write, EIO}}, 3, EIO, nullptr},
       {"sync, device error", {{FsCall::Sync, EIO}}, 3, EIO, nullptr},
       {"sync, disk full", {{FsCall::Sync, ENOSPC}}, 3, 101, "Disk full"},
       {"close, device error", {{FsCall::Close, EIO}}, 3, EIO, nullptr},
-      {"close, quota", {{FsCall::Close, EDQUOT}}, 3, 101, "Disk full"},
+      {"close, quota", {{FsCall::Close, Quota}}, 3, 101, "Disk full"},
       {"rename, access", {{FsCall::Rename, EACCES}}, 3, 5, "File access denied"},
       {"rename, busy", {{FsCall::Rename, EBUSY}}, 3, EBUSY, nullptr},
       // Double faults: the temporary file cannot be removed either, so it stays until the next
@@ -288,6 +313,8 @@ TEST_F(LineFileErrorTest, StartingAfreshAbandonsAnUnfinishedWrite) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"list.m3u", "other.txt"}));
 }
 
+#ifndef _WIN32
+// Permission bits and symbolic links as POSIX has them.
 TEST_F(LineFileErrorTest, ReplacingKeepsPermissionBitsAndLinks) {
   const mode_t mask = ::umask(022);
   const std::string fresh = dir.Path("fresh.txt");
@@ -310,6 +337,7 @@ TEST_F(LineFileErrorTest, ReplacingKeepsPermissionBitsAndLinks) {
   EXPECT_EQ(ReadBytes(secret), "via link\r\n");
   ::umask(mask);
 }
+#endif
 
 }  // namespace
 }  // namespace brellow

@@ -1,9 +1,11 @@
 // Saves on disk: what a crash leaves and what the next save sweeps, links, and folders that
 // take no new file.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -12,7 +14,9 @@
 #include <thread>
 
 #include "tests/core/CoreTestSupport.h"
+#ifndef _WIN32
 #include "tests/support/Unprivileged.h"
+#endif
 
 namespace brellow {
 namespace {
@@ -23,10 +27,13 @@ using testing::ReadBytes;
 using testing::ReadLines;
 using testing::WriteLines;
 
+#ifndef _WIN32
 ino_t InodeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
+
+#endif
 
 // The code of the error an action raised; 0 when it raised none.
 int CodeOf(const std::function<void()>& action) {
@@ -40,6 +47,9 @@ int CodeOf(const std::function<void()>& action) {
 
 class SaveDebrisTest : public CoreFileTest {};
 
+#ifndef _WIN32
+// FIFOs, links, processes killed at random and permission bits are POSIX's; the Windows build
+// runs the tests between these blocks, and its own in win32_file_system_test.cpp.
 TEST_F(SaveDebrisTest, TheNextSaveSweepsOnlyOurOwnLeftovers) {
   const std::string target = dir.Write("Brellow.dat", "old\r\n");
   const std::string longName(230, 'n');
@@ -91,6 +101,8 @@ TEST_F(SaveDebrisTest, TheNextSaveSweepsOnlyOurOwnLeftovers) {
   EXPECT_EQ(ReadBytes(longTarget), "new\r\n");
 }
 
+#endif
+
 TEST_F(SaveDebrisTest, ASweepThatCannotListOrRemoveDoesNotStopTheSave) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
   dir.Write(".list.m3u.abcd1234.tmp", "debris");
@@ -109,6 +121,7 @@ TEST_F(SaveDebrisTest, ASweepThatCannotListOrRemoveDoesNotStopTheSave) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
 }
 
+#ifndef _WIN32
 // A child saves over and over and is killed at a random moment. However it dies, the target
 // holds one whole version, and the parent's next save leaves nothing beside it.
 TEST_F(SaveDebrisTest, KilledWhileSavingLeavesOldOrNewAndTheNextSaveSweeps) {
@@ -231,8 +244,11 @@ TEST_F(SaveLinkTest, HardLinksSplitOnReplaceAndStayTogetherInPlace) {
   }
 }
 
+#endif
+
 class InPlaceSaveTest : public CoreFileTest {};
 
+#ifndef _WIN32
 TEST_F(InPlaceSaveTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
   for (const int err : {EACCES, EPERM}) {
     const std::string target = dir.Write("Brellow.dat", std::string(1000, 'o') + "\r\n");
@@ -255,6 +271,8 @@ TEST_F(InPlaceSaveTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << err;
   }
 }
+
+#endif
 
 // Each host call of an in-place save fails in turn, with ENOSPC and with EIO: the file then
 // holds its old bytes or its new ones, never a mix and never fewer, and a save that reports no
@@ -329,6 +347,7 @@ TEST_F(InPlaceSaveTest, ANewFileInARefusingFolderIsStillRefused) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
+#ifndef _WIN32
 // Runs body in a child process as a user without the right to create files in a folder that
 // refuses them. Returns what the child reported: "ok", the EInOutError's "code message", or
 // "skip: why".
@@ -393,6 +412,8 @@ TEST_F(InPlaceSaveTest, ReadOnlyFolderWithAWritableFileForReal) {
         << c.name;
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace brellow

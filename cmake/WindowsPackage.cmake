@@ -1,0 +1,18 @@
+# Brellow-<version>-win64.zip (win32 for the i686 build): the executable and a short readme, made
+# by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it).
+if(NOT TARGET Brellow)
+  return()
+endif()
+install(TARGETS Brellow RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(brellow_package_arch win64)
+else()
+  set(brellow_package_arch win32)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Brellow)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Brellow-${PROJECT_VERSION}-${brellow_package_arch})
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds Brellow for Windows on a Debian machine: installs what is missing (mingw-w64, Wine,
+# GoogleTest's source), cross-builds the 64-bit (build-win64/) and 32-bit (build-win32/) program
+# and test suites, packs Brellow-<version>-win64.zip, and prints where everything is.
+# Extra arguments go to both CMake configurations. Warnings are errors in CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+
+declare -A dirs=([x86_64]=build-win64 [i686]=build-win32)
+for arch in x86_64 i686; do
+  dir=${dirs[$arch]}
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+    -DBRELLOW_BACKEND=win32 -DBRELLOW_WERROR=$werror "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+done
+
+echo
+for arch in x86_64 i686; do
+  dir=${dirs[$arch]}
+  if [ -f "$dir/app/Brellow.exe" ]; then
+    echo "Brellow.exe ($arch): $PWD/$dir/app/Brellow.exe"
+  else
+    echo "Brellow.exe ($arch): not built (no Win32 backend in this tree)"
+  fi
+  for t in "$dir"/tests/*.exe; do
+    [ -f "$t" ] && echo "  tests ($arch): $PWD/$t"
+  done
+done
+if [ -f build-win64/app/Brellow.exe ]; then
+  (cd build-win64 && cpack -G ZIP >/dev/null)
+  echo "Package: $(ls "$PWD"/build-win64/Brellow-*-win64.zip)"
+fi
+echo "Run the 64-bit tests under Wine: bash tests/windows/wine_env.sh run ctest --test-dir build-win64 -L windows"

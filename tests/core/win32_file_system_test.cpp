@@ -1,0 +1,232 @@
+// The file-system seam on Windows itself: share modes, the replace, Windows' own error numbers,
+// devices, long paths, names in Windows-1252 and the user state folder. Built for Windows only.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Paths.h"
+#include "core/StatePlace.h"
+#include "core/TextCodec.h"
+#include "tests/core/CoreTestSupport.h"
+
+namespace brellow {
+namespace {
+
+using testing::CoreFileTest;
+using testing::MakeFolder;
+using testing::ReadBytes;
+using testing::ReadLines;
+using testing::WriteLines;
+
+std::wstring Wide(const std::string& path) {
+  const std::u16string text = DecodeLocalText(path);
+  return std::wstring(text.begin(), text.end());
+}
+
+// Another program's handle on a file, with its access and share mode.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD access, DWORD share)
+      : handle_(::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Holder() {
+    if (Open()) ::CloseHandle(handle_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The code and message an action raised; {0, ""} when it raised none.
+std::pair<int, std::string> Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EInOutError& e) {
+    return {e.Code, e.what()};
+  }
+  return {0, ""};
+}
+
+class Win32FileSystemTest : public CoreFileTest {};
+
+TEST_F(Win32FileSystemTest, AFileAnotherProgramHoldsOpenForWritingIsRefusedWith32) {
+  const std::string target = dir.Write("Brellow.dat", "old\r\n");
+  // It lets others read and write, but not replace it.
+  Holder writer(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(writer.Open());
+  EXPECT_EQ(Raised([&] { ReadStart(target); }), std::make_pair(32, std::string("I/O error 32")));
+  EXPECT_TRUE(testing::LineFileClosed());
+  // A save refuses at its start and leaves the file and the folder as they were.
+  EXPECT_EQ(Raised([&] { WriteStart(target); }), std::make_pair(32, std::string("I/O error 32")));
+  EXPECT_TRUE(testing::LineFileClosed());
+  EXPECT_EQ(ReadBytes(target), "old\r\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
+}
+
+TEST_F(Win32FileSystemTest, WhileReadingOthersMayReadButNotWrite) {
+  const std::string target = dir.Write("list.m3u", "a\r\nb\r\n");
+  ReadStart(target);
+  {
+    Holder reader(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_TRUE(reader.Open());
+    Holder writer(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_FALSE(writer.Open());
+    EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  }
+  std::string line;
+  EXPECT_TRUE(Reading(line));
+  EXPECT_EQ(line, "a");
+  MyClose();
+}
+
+TEST_F(Win32FileSystemTest, ASaveReplacesTheFileAndKeepsItsAttributes) {
+  const std::string target = dir.Write("Brellow.dat", "old\r\n");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_ARCHIVE));
+  WriteLines(target, {"new", ""});
+  EXPECT_EQ(ReadBytes(target), "new\r\n\r\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
+  // A new file, too, arrives whole under its name.
+  WriteLines(dir.Path("fresh.m3u"), {"x"});
+  EXPECT_EQ(ReadBytes(dir.Path("fresh.m3u")), "x\r\n");
+}
+
+TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeitherReplacedNorWritten) {
+  const std::string target = dir.Write("Brellow.dat", "old\r\n");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Raised([&] { WriteStart(target); }).first, 5);
+  EXPECT_EQ(ReadBytes(target), "old\r\n");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+// Windows' own numbers for names it cannot open, shown through the message table.
+TEST_F(Win32FileSystemTest, NamesWindowsRefusesGiveItsOwnCodes) {
+  const std::string file = dir.Write("file.txt", "a\r\n");
+  ASSERT_TRUE(MakeFolder(dir.Path("folder")));
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {dir.Path("missing.txt"), 2},
+      {dir.Path("nofolder\\x.txt"), 3},  // ERROR_PATH_NOT_FOUND: "Invalid filename"
+      {dir.Path("folder"), 5},
+      {dir.Path("what?.txt"), 123},  // ERROR_INVALID_NAME
+      {"NUL", 5},  // a device is never read as a file
+      {"\\\\.\\pipe\\brellow-none", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto [code, message] = Raised([&] { ReadStart(c.path); });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(message, InOutErrorMessage(c.code));
+    EXPECT_TRUE(testing::LineFileClosed());
+  }
+}
+
+TEST_F(Win32FileSystemTest, OnlyFilesOnADiskExist) {
+  const std::string file = dir.Write("song.mp3", "x");
+  ASSERT_TRUE(MakeFolder(dir.Path("folder.mp3")));
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {file, true},
+      {dir.Path("folder.mp3"), false},
+      {dir.Path("missing.mp3"), false},
+      {"NUL", false},
+      {"CON", false},
+      {"\\\\.\\pipe\\brellow-none", false},
+      {"", false},
+      {file + "\\x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+}
+
+// Bytes that are not UTF-8 name the file their Windows-1252 characters spell, which Windows
+// lists back in UTF-8; both spellings open it, and a save under the old spelling sweeps its own
+// leftovers, listed in the new one.
+TEST_F(Win32FileSystemTest, Windows1252NamesOpenTheFileTheyName) {
+  const std::string latin = dir.Path("caf\xE9 \x80.m3u");
+  WriteLines(latin, {"a"});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"caf\xC3\xA9 \xE2\x82\xAC.m3u"});
+  EXPECT_TRUE(FileExists(dir.Path("caf\xC3\xA9 \xE2\x82\xAC.m3u")));
+  EXPECT_EQ(ReadLines(latin), std::vector<std::string>{"a"});
+
+  dir.Write(".caf\xC3\xA9 \xE2\x82\xAC.m3u.abcd1234.tmp", "debris");
+  WriteLines(latin, {"b"});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"caf\xC3\xA9 \xE2\x82\xAC.m3u"});
+  EXPECT_EQ(ReadLines(latin), std::vector<std::string>{"b"});
+}
+
+TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathWork) {
+  std::string folder = dir.Root();
+  while (folder.size() < MAX_PATH + 40) folder += "\\" + std::string(40, 'd');
+  ASSERT_TRUE(MakeFolders(folder + "\\"));
+  const std::string target = folder + "\\Brellow.dat";
+  ASSERT_GT(target.size(), std::size_t{MAX_PATH});
+  WriteLines(target, {"long", "way"});
+  EXPECT_TRUE(FileExists(target));
+  EXPECT_EQ(ReadLines(target), (std::vector<std::string>{"long", "way"}));
+  WriteLines(target, {"again"});
+  EXPECT_EQ(ReadLines(target), std::vector<std::string>{"again"});
+  EXPECT_TRUE(CanCreateFileIn(folder + "\\"));
+}
+
+// Restores an environment variable when it goes.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(const wchar_t* name) : name_(name) {
+    wchar_t buffer[32768];
+    const DWORD n = ::GetEnvironmentVariableW(name, buffer, 32768);
+    had_ = n > 0 && n < 32768;
+    if (had_) value_.assign(buffer, n);
+  }
+  ~ScopedVariable() { ::SetEnvironmentVariableW(name_, had_ ? value_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_ = false;
+  std::wstring value_;
+};
+
+TEST_F(Win32FileSystemTest, TheUserStateFolderIsBrellowInLocalAppData) {
+  ScopedVariable keep(L"LOCALAPPDATA");
+  struct Case {
+    const wchar_t* value;  // null: unset
+    std::string expected;
+  };
+  const Case cases[] = {
+      {L"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\Brellow\\"},
+      {L"C:\\Users\\u\\AppData\\Local\\", "C:\\Users\\u\\AppData\\Local\\Brellow\\"},
+      {L"\\\\server\\home\\u", "\\\\server\\home\\u\\Brellow\\"},
+      {L"C:\\Users\\caf\u00E9", "C:\\Users\\caf\xC3\xA9\\Brellow\\"},
+      {L"relative\\path", ""},  // only a full path counts
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", c.value) || c.value == nullptr);
+    EXPECT_EQ(HostFileSystem().UserStateFolder(), c.expected);
+  }
+
+  // Chosen when the executable's folder is gone, and made then.
+  const std::wstring local = Wide(dir.Path("Local"));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str()));
+  const TStatePlace place = ChooseStatePlace(dir.Path("gone\\"),
+                                             HostFileSystem().UserStateFolder());
+  EXPECT_EQ(place.Folder, dir.Path("Local\\Brellow\\"));
+  EXPECT_TRUE(MakeFolders(place.Folder));
+  EXPECT_TRUE(CanCreateFileIn(place.Folder));
+}
+
+}  // namespace
+}  // namespace brellow
