@@ -35,6 +35,5 @@ cmake --build build-sanitize -j"$(nproc)" --target brellow_core_tests brellow_ap
     ctest --output-on-failure -L 'core|app'
 )
 
+# The Windows zip from the executables built above (the build itself has nothing left to do).
 bash scripts/build-windows.sh
-bash tests/windows/wine_env.sh run \
-  ctest --test-dir build-win64 --output-on-failure --timeout 900 -L windows

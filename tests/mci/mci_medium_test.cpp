@@ -98,26 +98,31 @@ bool IsMciText(const std::string& text) {
   return false;
 }
 
+struct WindowSearch {
+  std::vector<HWND> found;
+  HWND except;
+  bool topLevel;
+};
+
+// An enumeration callback must use the system's calling convention (stdcall on 32-bit Windows),
+// which a lambda cannot be given, so it is a plain function.
+BOOL CALLBACK VisitWindow(HWND window, LPARAM param) {
+  auto* s = reinterpret_cast<WindowSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (window != s->except && pid == GetCurrentProcessId() &&
+      (!s->topLevel || IsWindowVisible(window)))
+    s->found.push_back(window);
+  return TRUE;
+}
+
 // The windows of this process other than `except`: top-level and visible, or children of `parent`.
 std::vector<HWND> Windows(HWND parent, HWND except = nullptr) {
-  struct Search {
-    std::vector<HWND> found;
-    HWND except;
-    bool topLevel;
-  } search{{}, except, parent == nullptr};
-  auto visit = [](HWND window, LPARAM param) -> BOOL {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (window != s->except && pid == GetCurrentProcessId() &&
-        (!s->topLevel || IsWindowVisible(window)))
-      s->found.push_back(window);
-    return TRUE;
-  };
+  WindowSearch search{{}, except, parent == nullptr};
   if (parent)
-    EnumChildWindows(parent, visit, reinterpret_cast<LPARAM>(&search));
+    EnumChildWindows(parent, VisitWindow, reinterpret_cast<LPARAM>(&search));
   else
-    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+    EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
