@@ -13,6 +13,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
+  # rebuilds that reuse what an earlier build compiled (CMakeLists.txt uses it when present)
+  ccache
   qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the tray probe speaks X11 itself (platform/qt/QtTrayProbe.cpp)
