@@ -7,7 +7,7 @@
 #                                           are never needed to build or test the program
 #   bash scripts/install-deps.sh --wayland  also a Wayland compositor (sway) with a StatusNotifier
 #                                           bar (waybar), to try the program in a Wayland session
-#                                           by hand (README, "Desktops"); no test needs them
+#                                           by hand (docs/desktops.md); no test needs them
 set -euo pipefail
 
 packages=(

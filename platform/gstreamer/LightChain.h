@@ -5,7 +5,7 @@
 //
 // playbin finds the same decoder for these files, but only after typefinding them, autoplugging
 // through decodebin and building playsink's converters and filters around the sink, all of which
-// stays in memory for as long as the song plays (README, "Beside other players"). A chain that is
+// stays in memory for as long as the song plays (docs/benchmarks.md). A chain that is
 // not installed, or that cannot play the file, is not an error: playbin then gets the file.
 #include <gst/gst.h>
 

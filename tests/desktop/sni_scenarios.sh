@@ -126,7 +126,7 @@ check "a right click opens $DESK_PANEL's menu" panel_menu_open
 if [ -n "$MENU" ]; then
   read -r _ mx my mw mh <<<"$MENU"
   f=$(shot "menu-$DESK_PANEL")
-  # The menu and the panel above it, for the README.
+  # The menu and the panel above it, for docs/desktops.md.
   convert "$f" -crop "$((mx + mw + 40))x$((my + mh + 10))+0+0" +repage "$DESK_ART/menu-$DESK_PANEL.png"
   check "the panel's menu is drawn" at_least "$(lit_fraction "$f" "$mx" "$my" "$mw" "$mh")" 0.5
   xdotool key Escape

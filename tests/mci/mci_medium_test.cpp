@@ -160,7 +160,7 @@ TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() > 200; }, 3s));
   // Opened without a display, a video shows in the device's own window. (Drawing into a display
   // window of the owner's thread is not tested here: under Wine 8.0 such a device does not close
-  // within the deadline; see the README.)
+  // within the deadline; see docs/mci-engine.md.)
   EXPECT_EQ(!Windows(nullptr).empty(), kind.video) << "a window of the device's own";
 
   engine_->Pause();

@@ -46,7 +46,7 @@ fi
 shot icons >/dev/null
 order=$(icon_names)
 log "icons read left to right: $order"
-# Every picture docked once; the order is the tray's (see the README on trayer's order).
+# Every picture docked once; the order is the tray's (see docs/windows.md on trayer's order).
 check "each of the five pictures docked once" \
   test "$(tr ' ' '\n' <<<"$order" | sed '/^$/d' | sort | tr '\n' ' ')" = "next pause play prev stop "
 check "the splash is gone once the icons are there" wait_until 5 eval '! picture_window >/dev/null'
