@@ -72,6 +72,56 @@ menu_shuffle
 check "the menu's Shuffle: playerctl sees Off" pc_says Off shuffle
 pc shuffle Toggle
 check "shuffle back On" pc_says On shuffle
+# Raw calls as a client with a mistake sends them: a wrong type is refused with InvalidArgs, a
+# loop or a rate the player does not have with NotSupported, and neither changes anything.
+mpris_set() {  # mpris_set PROPERTY TYPE:VALUE: prints dbus-send's answer
+  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quenloft /org/mpris/MediaPlayer2 \
+    org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player "string:$1" \
+    "variant:$2" 2>&1
+}
+set_refused() {  # set_refused PROPERTY TYPE:VALUE ERROR
+  local answer; answer=$(mpris_set "$1" "$2")
+  log "Set $1 $2: $(head -1 <<<"$answer")"
+  grep -q "^Error org.freedesktop.DBus.Error.$3:" <<<"$answer"
+}
+# With shuffle Off, so that a value wrongly taken as true shows.
+set_taken() { mpris_set "$1" "$2" | grep -q '^method return'; }
+check "a boolean Shuffle is taken" set_taken Shuffle boolean:false
+check "and turns shuffle Off" pc_says Off shuffle
+while read -r property value error; do
+  check "Set $property to $value is refused with $error" set_refused "$property" "$value" "$error"
+done <<'CASES'
+Shuffle string:no InvalidArgs
+Shuffle string:false InvalidArgs
+Shuffle int32:2 InvalidArgs
+Shuffle byte:1 InvalidArgs
+Shuffle double:0 InvalidArgs
+Volume string:0.5 InvalidArgs
+LoopStatus boolean:false InvalidArgs
+LoopStatus string:Track NotSupported
+Rate double:2.0 NotSupported
+CASES
+stays() { local i; for i in 1 2 3 4 5; do "$@" || return 1; sleep 0.2; done; }  # for a second
+check "after the refusals shuffle stays Off" stays pc_is Off shuffle
+check "after the refusals the loop stays Playlist" stays pc_is Playlist loop
+rate_is_1() { [ "$(dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quenloft \
+  /org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player \
+  string:Rate | tr -s ' ')" = " variant double 1" ]; }
+check "after the refusals the rate is still 1" rate_is_1
+check "the song plays on through the refusals" held_tone 550 1
+pc shuffle on
+check "playerctl's shuffle on is taken" pc_says On shuffle
+loop_refused() { ! pc loop Track && tail -1 "$DESK_TMP/playerctl.err" | grep -q NotSupported; }
+check "playerctl's loop Track fails with NotSupported" loop_refused
+check "playerctl's loop Track leaves the loop at Playlist" stays pc_is Playlist loop
+introspected() {
+  dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quenloft \
+    /org/mpris/MediaPlayer2 org.freedesktop.DBus.Introspectable.Introspect >"$DESK_TMP/introspect.xml" &&
+    grep -q '<property name="Shuffle" type="b" access="readwrite"/>' "$DESK_TMP/introspect.xml" &&
+    grep -q '<method name="PlayPause">' "$DESK_TMP/introspect.xml" &&
+    grep -q 'interface name="org.freedesktop.DBus.Properties"' "$DESK_TMP/introspect.xml"
+}
+check "Introspect describes the two interfaces and the standard ones" introspected
 check "no message box came up" bash -c "! xdotool search --onlyvisible --name '^Quenloft$' >/dev/null"
 
 mpris_quit

@@ -11,10 +11,13 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QXmlStreamReader>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,29 +267,204 @@ TEST_F(MprisTest, EachMethodAsksThePlayerForItsCommand) {
 TEST_F(MprisTest, WritablePropertiesTheProgramIgnoresOrPasses) {
   Publish();
   Set(QStringLiteral("Shuffle"), true);
-  ASSERT_TRUE(WaitFor([&] { return !player_.shuffleRequests.empty(); }));
-  EXPECT_EQ(player_.shuffleRequests, std::vector<bool>{true});
+  Set(QStringLiteral("Shuffle"), false);
+  ASSERT_TRUE(WaitFor([&] { return player_.shuffleRequests.size() == 2; }));
+  EXPECT_EQ(player_.shuffleRequests, (std::vector<bool>{true, false}));
 
-  // The playlist always repeats, and rate and volume are the device's own.
-  Set(QStringLiteral("LoopStatus"), QStringLiteral("None"));
-  Set(QStringLiteral("Rate"), 2.0);
+  // The loop and the rate the player has are taken; the volume is the desktop mixer's.
+  Set(QStringLiteral("LoopStatus"), QStringLiteral("Playlist"));
+  Set(QStringLiteral("Rate"), 1.0);
   Set(QStringLiteral("Volume"), 0.25);
   EXPECT_EQ(Get(Player, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
   EXPECT_EQ(Get(Player, QStringLiteral("Rate")).toDouble(), 1.0);
   EXPECT_EQ(Get(Player, QStringLiteral("Volume")).toDouble(), 1.0);
 
   // Seeking is not offered, and neither is opening a song from outside the menu.
-  Call(Player, QStringLiteral("Seek"), {qlonglong(5000000)});
-  Call(Player, QStringLiteral("SetPosition"),
-       {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quenloft/Brellow/Slot0"))),
-        qlonglong(0)});
+  EXPECT_EQ(Call(Player, QStringLiteral("Seek"), {qlonglong(5000000)}).type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(
+      Call(Player, QStringLiteral("SetPosition"),
+           {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quenloft/Brellow/Slot0"))),
+            qlonglong(0)})
+          .type(),
+      QDBusMessage::ReplyMessage);
   const QDBusMessage open =
       Call(Player, QStringLiteral("OpenUri"), {QStringLiteral("file:///x.mp3")});
   EXPECT_EQ(open.type(), QDBusMessage::ErrorMessage);
   EXPECT_EQ(open.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
   QApplication::processEvents();
   EXPECT_TRUE(player_.commands.empty());
-  EXPECT_EQ(player_.shuffleRequests.size(), 1u);
+  EXPECT_EQ(player_.shuffleRequests.size(), 2u);
+}
+
+// A value of the wrong D-Bus type is the client's mistake and is answered as one; a value of the
+// right type the player cannot follow is refused as unsupported. Neither reaches the player.
+TEST_F(MprisTest, SettersRefuseWrongTypesAndUnsupportedValues) {
+  Publish();
+  const char* invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+  const char* unsupported = "org.freedesktop.DBus.Error.NotSupported";
+  struct Case {
+    const char* property;
+    QVariant value;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Shuffle is a boolean and nothing else, however truthy or falsy the value looks.
+      {"Shuffle", QStringLiteral("no"), invalid},
+      {"Shuffle", QStringLiteral("false"), invalid},
+      {"Shuffle", QStringLiteral(""), invalid},
+      {"Shuffle", qint32(2), invalid},
+      {"Shuffle", qint32(0), invalid},
+      {"Shuffle", QVariant::fromValue(uchar(1)), invalid},
+      {"Shuffle", 1.0, invalid},
+      {"Shuffle", QVariant::fromValue(QDBusVariant(true)), invalid},  // a variant in the variant
+      {"Shuffle", QStringList{QStringLiteral("true")}, invalid},
+      {"Volume", QStringLiteral("0.5"), invalid},
+      {"Volume", qint32(1), invalid},
+      {"Rate", QStringLiteral("1.0"), invalid},
+      {"Rate", qint32(1), invalid},
+      {"LoopStatus", true, invalid},
+      {"LoopStatus", QStringLiteral("playlist"), invalid},  // not one of the three names
+      {"LoopStatus", QStringLiteral("Track"), unsupported},
+      {"LoopStatus", QStringLiteral("None"), unsupported},
+      {"Rate", 2.0, unsupported},
+      {"Rate", 0.5, unsupported},
+      {"Rate", 0.0, unsupported},
+      // Not writable at all, or not there.
+      {"PlaybackStatus", QStringLiteral("Playing"), "org.freedesktop.DBus.Error.PropertyReadOnly"},
+      {"CanSeek", true, "org.freedesktop.DBus.Error.PropertyReadOnly"},
+      {"Speed", 1.0, "org.freedesktop.DBus.Error.UnknownProperty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " = " + c.value.toString().toStdString() + " (" +
+                 c.value.metaType().name() + ")");
+    const QDBusMessage reply =
+        Call(Properties, QStringLiteral("Set"),
+             {Player, QString::fromLatin1(c.property), QVariant::fromValue(QDBusVariant(c.value))});
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), QString::fromLatin1(c.error)) << reply.errorMessage().toStdString();
+  }
+  // Nothing changed and nothing was asked of the player.
+  QApplication::processEvents();
+  EXPECT_TRUE(player_.shuffleRequests.empty());
+  EXPECT_TRUE(player_.commands.empty());
+  EXPECT_FALSE(Get(Player, QStringLiteral("Shuffle")).toBool());
+  EXPECT_EQ(Get(Player, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
+  EXPECT_EQ(Get(Player, QStringLiteral("Rate")).toDouble(), 1.0);
+  EXPECT_EQ(Get(Player, QStringLiteral("Volume")).toDouble(), 1.0);
+}
+
+// Calls that do not fit: each is answered with D-Bus's error for it, and none runs a command.
+TEST_F(MprisTest, CallsThatDoNotFitAreAnsweredWithTheirError) {
+  Publish();
+  struct Case {
+    const char* what;
+    QString interface;
+    const char* method;
+    QVariantList args;
+    const char* error;
+  };
+  const QString nowhere = QStringLiteral("org.example.Nowhere");
+  const Case cases[] = {
+      {"an argument too many", Player, "Next", {qint32(1)}, "InvalidArgs"},
+      {"Quit with an argument", Root, "Quit", {true}, "InvalidArgs"},
+      {"Seek by a string", Player, "Seek", {QStringLiteral("5")}, "InvalidArgs"},
+      {"a method of the other interface", Root, "Play", {}, "UnknownMethod"},
+      {"no such method", Player, "FastForward", {}, "UnknownMethod"},
+      {"no such interface", nowhere, "Play", {}, "UnknownInterface"},
+      {"Get of no such property", Properties, "Get", {Player, QStringLiteral("Speed")},
+       "UnknownProperty"},
+      {"Get in no such interface", Properties, "Get", {nowhere, QStringLiteral("Shuffle")},
+       "UnknownInterface"},
+      {"GetAll of no such interface", Properties, "GetAll", {nowhere}, "UnknownInterface"},
+      {"Get with one argument", Properties, "Get", {Player}, "InvalidArgs"},
+      {"Set without the variant", Properties, "Set", {Player, QStringLiteral("Shuffle"), true},
+       "InvalidArgs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QDBusMessage reply = Call(c.interface, QString::fromLatin1(c.method), c.args);
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.") +
+                                     QString::fromLatin1(c.error))
+        << reply.errorMessage().toStdString();
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(player_.commands.empty());
+  EXPECT_TRUE(player_.shuffleRequests.empty());
+}
+
+// What the object says of itself is what it answers: every property introspected is there
+// with its type and access, GetAll gives exactly those of each interface, and every method
+// introspected can be called with the arguments named.
+TEST_F(MprisTest, IntrospectionMatchesTheAnswers) {
+  Publish();
+  const QDBusMessage reply =
+      Call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  QXmlStreamReader xml(reply.arguments().value(0).toString());
+  QString interface;
+  std::map<QString, QStringList> properties;  // interface -> names
+  QStringList writable, methods;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const auto attributes = xml.attributes();
+    const QString name = attributes.value(QStringLiteral("name")).toString();
+    if (xml.name() == QLatin1String("interface")) {
+      interface = name;
+    } else if (xml.name() == QLatin1String("property")) {
+      SCOPED_TRACE(name.toStdString());
+      properties[interface].append(name);
+      const QVariant value = Get(interface, name);
+      // A container arrives still marshalled, and says its own type.
+      const char* signature = QDBusMetaType::typeToSignature(value.metaType());
+      const QString got = value.metaType() == QMetaType::fromType<QDBusArgument>()
+                              ? value.value<QDBusArgument>().currentSignature()
+                              : QString::fromLatin1(signature ? signature : "?");
+      EXPECT_EQ(got, attributes.value(QStringLiteral("type")).toString());
+      if (attributes.value(QStringLiteral("access")) == QLatin1String("readwrite"))
+        writable.append(name);
+    } else if (xml.name() == QLatin1String("method") && (interface == Root || interface == Player)) {
+      methods.append(interface + QLatin1Char('.') + name);
+    }
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  writable.sort();
+  EXPECT_EQ(writable, (QStringList{QStringLiteral("LoopStatus"), QStringLiteral("Rate"),
+                                   QStringLiteral("Shuffle"), QStringLiteral("Volume")}));
+  for (const QString& i : {Root, Player}) {
+    SCOPED_TRACE(i.toStdString());
+    const QDBusMessage all = Call(Properties, QStringLiteral("GetAll"), {i});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage);
+    QStringList keys = qdbus_cast<QVariantMap>(all.arguments().value(0)).keys();
+    QStringList listed = properties[i];
+    keys.sort();
+    listed.sort();
+    EXPECT_EQ(keys, listed);
+  }
+  // Every property and method MPRIS2 asks of a player without a track list.
+  const auto names = [](const char* list) {
+    QStringList out = QString::fromLatin1(list).split(QLatin1Char(' '));
+    out.sort();
+    return out;
+  };
+  properties[Root].sort();
+  properties[Player].sort();
+  methods.sort();
+  EXPECT_EQ(properties[Root], names("CanQuit CanRaise HasTrackList Identity DesktopEntry "
+                                    "SupportedUriSchemes SupportedMimeTypes"));
+  EXPECT_EQ(properties[Player],
+            names("PlaybackStatus LoopStatus Rate Shuffle Metadata Volume Position MinimumRate "
+                  "MaximumRate CanGoNext CanGoPrevious CanPlay CanPause CanSeek CanControl"));
+  EXPECT_EQ(methods, names("org.mpris.MediaPlayer2.Quit org.mpris.MediaPlayer2.Raise "
+                           "org.mpris.MediaPlayer2.Player.Next "
+                           "org.mpris.MediaPlayer2.Player.Previous "
+                           "org.mpris.MediaPlayer2.Player.Pause "
+                           "org.mpris.MediaPlayer2.Player.PlayPause "
+                           "org.mpris.MediaPlayer2.Player.Stop org.mpris.MediaPlayer2.Player.Play "
+                           "org.mpris.MediaPlayer2.Player.Seek "
+                           "org.mpris.MediaPlayer2.Player.SetPosition "
+                           "org.mpris.MediaPlayer2.Player.OpenUri"));
 }
 
 TEST_F(MprisTest, ChangesArriveAsPropertiesChangedPromptly) {
