@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installation: `cmake --install` into a fresh prefix gives the program, a valid .desktop file and
-# the icon at the hicolor sizes. The installed program, run by a user who cannot write its folder,
+# Installation: `cmake --install` into a fresh prefix gives the program, a valid .desktop file,
+# the icon at the hicolor sizes, the manual page and the AppStream description. The installed program, run by a user who cannot write its folder,
 # keeps its state in that user's XDG state folder: it reads a state file beside the executable
 # until it has one of its own, remembers across an Exit and a new start, and Exit never fails.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -26,6 +26,16 @@ for size in 16 32 48 64 128 256; do
   check "the ${size}x${size} icon is a PNG of that size" \
     bash -c "file '$png' | grep -q 'PNG image data, $size x $size'"
 done
+
+check "the manual page is installed and reads as one" \
+  bash -c "man -l '$prefix/share/man/man1/Brellow.1' 2>/dev/null | grep -q '^NAME'"
+metainfo=$prefix/share/metainfo/quenloft.metainfo.xml
+check "the AppStream description names the .desktop file's id" \
+  bash -c "grep -q '<id>quenloft</id>' '$metainfo' &&
+           grep -q '<launchable type=\"desktop-id\">quenloft.desktop</launchable>' '$metainfo'"
+# The id is not yet a reverse domain name: that one finding is information, not a failure.
+check "appstreamcli validates it" appstreamcli validate --no-net \
+  --override=cid-desktopapp-is-not-rdns=info "$metainfo"
 
 # ---- the installed program, run by a user who cannot write its folder ----
 start_world
