@@ -44,6 +44,9 @@ packages=(
   # more tray hosts: XEmbed trays that sort or put new icons first, and StatusNotifier hosts
   # (GNOME Shell with its AppIndicator extension, a GTK one)
   tint2 polybar i3-wm gnome-shell gnome-shell-extension-appindicator haskell-gtk-sni-tray-utils
+  # waybar under a headless sway, grim to see its screen, and what the test's virtual pointer
+  # (tests/desktop/wl_pointer.cpp) is built with
+  sway waybar grim libwayland-dev libwayland-bin
 )
 
 case "${1:-}" in
@@ -53,8 +56,8 @@ case "${1:-}" in
     packages+=(gstreamer1.0-plugins-base-apps mpv audacious strace)
     ;;
   --wayland)
-    # xwayland for the program's own windows, grim for screenshots
-    packages+=(sway waybar xwayland grim)
+    # XWayland for the program's own windows
+    packages+=(xwayland)
     ;;
 esac
 

@@ -358,10 +358,15 @@ sni_icons() {
   g=$(win_geometry "$DESK_TRAY") || return 0
   # shellcheck disable=SC2086
   set -- $g
-  import -window root png:- 2>/dev/null |
-    convert - -crop "${4}x${5}+${2}+${3}" +repage -fuzz 10% -fill white -opaque '#808000' \
+  import -window root png:- 2>/dev/null | olive_icons "$2" "$3" "$4" "$5"
+}
+
+# olive_icons X Y W H: the icons inside that rectangle of the screenshot on stdin, as sni_icons
+# gives them (also for a Wayland screen, shot by grim).
+olive_icons() {
+  convert - -crop "${3}x${4}+${1}+${2}" +repage -fuzz 10% -fill white -opaque '#808000' \
       -fill black +opaque white -colorspace Gray txt:- 2>/dev/null |
-    awk -F'[,: ]+' -v ox="$2" -v oy="$3" '
+    awk -F'[,: ]+' -v ox="$1" -v oy="$2" '
       /#FFFFFF|white/ { n[$1]++; if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2; if ($2 > hi[$1]) hi[$1] = $2 }
       END {
         for (x = 0; x <= 4096; x++) {
