@@ -122,6 +122,8 @@ introspected() {
     grep -q 'interface name="org.freedesktop.DBus.Properties"' "$DESK_TMP/introspect.xml"
 }
 check "Introspect describes the two interfaces and the standard ones" introspected
+check "Peer.Ping answers" dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quenloft \
+  /org/mpris/MediaPlayer2 org.freedesktop.DBus.Peer.Ping
 check "no message box came up" bash -c "! xdotool search --onlyvisible --name '^Quenloft$' >/dev/null"
 
 mpris_quit
