@@ -5,12 +5,9 @@
 // Errors: the few conditions core acts on travel as their errno values (ENOENT, EEXIST, EACCES,
 // EMFILE, ENOSPC); every other Win32 error travels as HostOnlyError(code), so the user is shown
 // Windows' own number, as with 32 for a file another program holds open.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+//
+// The core's only file that includes <windows.h>; which Windows it describes is set once for every
+// Windows build in the top CMakeLists.txt.
 #include <windows.h>
 
 #include <cerrno>
@@ -146,6 +143,22 @@ int InfoOfHandle(HANDLE handle, FileInfo& info) {
   return 0;
 }
 
+// A search of a folder's names (FindFirstFileW), ended when this goes.
+class FolderSearch {
+ public:
+  explicit FolderSearch(HANDLE find) : find_(find) {}
+  ~FolderSearch() {
+    if (Open()) ::FindClose(find_);
+  }
+  FolderSearch(const FolderSearch&) = delete;
+  FolderSearch& operator=(const FolderSearch&) = delete;
+  bool Open() const { return find_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return find_; }
+
+ private:
+  HANDLE find_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   int OpenForReading(const std::string& path, FileHandle& file) override {
@@ -210,6 +223,7 @@ class Win32FileSystem final : public FileSystem {
 
   int Sync(FileHandle file) override { return ErrorOf(::FlushFileBuffers(Handle(file))); }
 
+  // The release every open file of core ends in: UniqueFile (core/FileSystem.h) owns them.
   int Close(FileHandle file) override { return ErrorOf(::CloseHandle(Handle(file))); }
 
   int Info(FileHandle file, FileInfo& info) override { return InfoOfHandle(Handle(file), info); }
@@ -238,44 +252,38 @@ class Win32FileSystem final : public FileSystem {
       info = FileInfo{FileKind::Other, 0, 0, 0};
       return 0;
     }
-    // No access asked: looking never conflicts with another program's share mode. Backup
-    // semantics let a folder open too.
+    // Backup semantics let a folder open too.
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
     if (!followLinks) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
-    int err = 0;
+    UniqueFile file;
+    if (const int err = OpenToLook(wide, flags, file)) return err;
+    const HANDLE handle = Handle(file.Get());
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!followLinks &&
         ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
         tag.ReparseTag == IO_REPARSE_TAG_SYMLINK) {
       info = FileInfo{FileKind::Link, 0777, 0, 0};
-    } else {
-      err = InfoOfHandle(handle, info);
+      return 0;
     }
-    ::CloseHandle(handle);
-    return err;
+    return InfoOfHandle(handle, info);
   }
 
   int ReadLink(const std::string& path, std::string& target) override {
     // Windows hands out where a link finally leads, as a full path; that is all a save needs.
     // A link to nothing cannot be followed this way and reports the missing file.
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    UniqueFile file;
+    if (const int err = OpenToLook(Wide(path), FILE_FLAG_BACKUP_SEMANTICS, file)) return err;
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD n = 0;
     for (;;) {
-      n = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+      n = ::GetFinalPathNameByHandleW(Handle(file.Get()), buffer.data(),
+                                      static_cast<DWORD>(buffer.size()),
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       if (n < buffer.size()) break;
       buffer.resize(n + 1);
     }
-    const int err = n == 0 ? LastError() : 0;
-    ::CloseHandle(handle);
-    if (err) return err;
+    if (n == 0) return LastError();
     buffer.resize(n);
     if (StartsWith(buffer, L"\\\\?\\UNC\\")) {
       buffer = L"\\\\" + buffer.substr(8);
@@ -301,7 +309,7 @@ class Win32FileSystem final : public FileSystem {
     FileHandle file = NoFile;
     if (const int err = Open(path, GENERIC_WRITE | DELETE, ShareAll, OPEN_EXISTING, 0, file))
       return err;
-    return ErrorOf(::CloseHandle(Handle(file)));
+    return UniqueFile(*this, file).Close();
   }
 
   int Rename(const std::string& from, const std::string& to) override {
@@ -333,17 +341,14 @@ class Win32FileSystem final : public FileSystem {
       pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return LastError();
+    const FolderSearch find(::FindFirstFileW(pattern.c_str(), &entry));
+    if (!find.Open()) return LastError();
     names.clear();
-    int err = 0;
     do {
       const std::wstring name = entry.cFileName;
       if (name != L"." && name != L"..") names.push_back(Narrow(name.data(), name.size()));
-    } while (::FindNextFileW(find, &entry));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) err = LastError();
-    ::FindClose(find);
-    return err;
+    } while (::FindNextFileW(find.Get(), &entry));
+    return ::GetLastError() == ERROR_NO_MORE_FILES ? 0 : LastError();
   }
 
   int SyncFolder(const std::string&) override {
@@ -396,6 +401,16 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  // Opens a path only to ask about it: no access asked, so looking never conflicts with another
+  // program's share mode.
+  int OpenToLook(const std::wstring& wide, DWORD flags, UniqueFile& file) {
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    file = UniqueFile(*this, FromHandle(handle));
+    return 0;
+  }
+
   // Whether the folder takes a new file from us: the only sure answer on Windows, where the
   // folder's security, a read-only disk and its sharing all decide, is to make one. It goes again
   // when its handle closes.
@@ -413,8 +428,7 @@ class Win32FileSystem final : public FileSystem {
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, file);
       if (err == EEXIST) continue;
       if (err) return err;
-      ::CloseHandle(Handle(file));
-      return 0;
+      return UniqueFile(*this, file).Close();
     }
     return EEXIST;
   }

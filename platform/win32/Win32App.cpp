@@ -155,6 +155,10 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+      if (MenuPictureMessage(msg, lParam)) return TRUE;
+      break;
     case WM_CLOSE:
       // Asked to close (taskkill without /f closes each top-level window): this window must not
       // go, or the icons would stop answering. The main form's own close ends the run.

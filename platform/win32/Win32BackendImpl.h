@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Backend.h"
+#include "platform/win32/Win32Handles.h"
 
 namespace brellow::win32 {
 
@@ -157,9 +158,13 @@ void TrayLoggingOff(TrayPeer& peer);
 UINT TrayId(const TrayPeer& peer);
 
 // A 32-bit top-down DIB section holding the bitmap's pixels; premultiplied for the menus
-// (which blend with the alpha channel), straight for icons. nullptr on failure.
-HBITMAP MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied);
-// An icon from an ARGB picture (its alpha is the mask); nullptr on failure.
-HICON MakeIcon(const plat::TBitmap& bitmap);
+// (drawn with AlphaBlend), straight for icons. Empty on failure.
+OwnedBitmap MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied);
+// An icon from an ARGB picture (its alpha is the mask); empty on failure.
+OwnedIcon MakeIcon(const plat::TBitmap& bitmap);
+
+// The menu's owner window hands its WM_MEASUREITEM and WM_DRAWITEM here: the popup menu's
+// pictures are drawn by the program. True when the message was one of them.
+bool MenuPictureMessage(UINT msg, LPARAM lParam);
 
 }  // namespace brellow::win32

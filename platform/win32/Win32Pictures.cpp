@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "platform/win32/Win32BackendImpl.h"
+#include "platform/win32/Win32Handles.h"
 
 namespace brellow::win32 {
 
-HBITMAP MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied) {
+OwnedBitmap MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied) {
   if (bitmap.Width <= 0 || bitmap.Height <= 0 ||
       bitmap.Pixels.size() < std::size_t(bitmap.Width) * std::size_t(bitmap.Height)) {
-    return nullptr;
+    return {};
   }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -19,8 +20,8 @@ HBITMAP MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP made = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!made || !bits) return made;
+  OwnedBitmap made(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!made || !bits) return {};
   // 0xAARRGGBB words are a 32-bit DIB's B, G, R, A bytes as they stand.
   auto* out = static_cast<std::uint32_t*>(bits);
   const std::size_t count = std::size_t(bitmap.Width) * std::size_t(bitmap.Height);
@@ -38,23 +39,22 @@ HBITMAP MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied) {
   return made;
 }
 
-HICON MakeIcon(const plat::TBitmap& bitmap) {
-  HBITMAP color = MakeArgbBitmap(bitmap, false);
-  if (!color) return nullptr;
+OwnedIcon MakeIcon(const plat::TBitmap& bitmap) {
+  const OwnedBitmap color = MakeArgbBitmap(bitmap, false);
+  if (!color) return {};
   // With a 32-bit colour bitmap the alpha channel is the transparency; the mask is still
   // required, and an all-zero one leaves the alpha channel in charge. Its rows are padded to
   // 16 bits.
   const std::vector<std::uint8_t> zeros(std::size_t((bitmap.Width + 15) / 16) * 2 *
                                         std::size_t(bitmap.Height));
-  HBITMAP mask = CreateBitmap(bitmap.Width, bitmap.Height, 1, 1, zeros.data());
+  const OwnedBitmap mask(CreateBitmap(bitmap.Width, bitmap.Height, 1, 1, zeros.data()));
+  if (!mask) return {};
+  // The icon has copies of both bitmaps; ours go when this returns.
   ICONINFO info{};
   info.fIcon = TRUE;
-  info.hbmColor = color;
-  info.hbmMask = mask;
-  HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
-  DeleteObject(color);
-  if (mask) DeleteObject(mask);
-  return icon;
+  info.hbmColor = color.Get();
+  info.hbmMask = mask.Get();
+  return OwnedIcon(CreateIconIndirect(&info));
 }
 
 }  // namespace brellow::win32

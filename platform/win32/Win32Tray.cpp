@@ -21,7 +21,6 @@ class TrayPeer final : public plat::ITrayIconPeer {
   ~TrayPeer() override {
     if (shown_) Remove();
     backend_.RemoveTray(this);
-    if (picture_) DestroyIcon(picture_);
   }
 
   bool Show() override {
@@ -29,7 +28,7 @@ class TrayPeer final : public plat::ITrayIconPeer {
     NOTIFYICONDATAW data = Data();
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_BRELLOW_TRAY;
-    data.hIcon = picture_;
+    data.hIcon = picture_.Get();
     // The shell takes tooltips shorter than its buffer; a longer hint is cut, not refused.
     const std::wstring tip = Widen(icon_.Hint);
     const std::size_t room = sizeof data.szTip / sizeof data.szTip[0] - 1;
@@ -76,8 +75,8 @@ class TrayPeer final : public plat::ITrayIconPeer {
 
   // The icon's picture at the size the notification area shows, from the drawing of the nearest
   // size the image list has (its own drawing, not a scaled copy, where it has one).
-  HICON MakePicture() const {
-    if (!icon_.Icons) return nullptr;
+  OwnedIcon MakePicture() const {
+    if (!icon_.Icons) return {};
     const int want = backend_.SmallIconSize();
     const plat::TBitmap* best = nullptr;
     for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
@@ -86,13 +85,13 @@ class TrayPeer final : public plat::ITrayIconPeer {
       };
       if (!best || distance(b) < distance(best)) best = b;
     }
-    return best ? MakeIcon(*best) : nullptr;
+    return best ? MakeIcon(*best) : OwnedIcon();
   }
 
   Win32Backend& backend_;
   plat::TTrayIcon& icon_;
   UINT id_;
-  HICON picture_ = nullptr;
+  OwnedIcon picture_;
   bool shown_ = false;
 };
 
