@@ -19,8 +19,13 @@ namespace brellow::win32 {
 // written by older programs in the Windows-1252 code page) read as Windows-1252, so "caf\xE9"
 // shows and opens as "café".
 std::wstring Widen(const std::string& text);
-// What Windows hands back (a chosen file's path), as UTF-8.
+// What Windows hands back, as UTF-8.
 std::string Narrow(const std::wstring& text);
+// A name the user chose (a file dialog's path) as the program keeps it, and so writes it into
+// the state file and playlists: in the ANSI code page, as other Windows programs read such
+// files, when every character of it has a byte there and those bytes read back as the same name;
+// as UTF-8 otherwise. Names read from files keep the bytes they had.
+std::string ChosenName(const std::wstring& name);
 
 // Runs an event handler under the application's exception display, as the components' own
 // events do.

@@ -78,7 +78,7 @@ bool Win32Backend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
   // The dialog's own loop keeps the timers and the tray icons' notifications running.
   const BOOL confirmed = run(&ofn);
   if (!confirmed) return false;
-  dialog.FileName = Narrow(std::wstring(file.data()));
+  dialog.FileName = ChosenName(std::wstring(file.data()));
   dialog.FilterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }
