@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Idle private memory of Brellow.exe against the least Win32 tray program (bench/win32_floor.cpp),
+# both under the same Wine in one run, on the desktop tests' world (Xvfb, trayer, a PulseAudio
+# null sink): the floor starts first (it brings Wine's server and desktop up, as Windows is always
+# up), then Brellow.exe; once its splash has gone and its icons are docked, both are read.
+#
+#   bash bench/win32_memory.sh BRELLOW_EXE [WINE_PREFIX]
+#
+# Prints the stripped size of the executable, each program's private memory (private clean +
+# dirty pages) and their ratio, then where Brellow.exe's private memory goes beyond the floor's,
+# by mapping (each DLL with all its sections, the heaps and other anonymous memory), largest first.
+# Without a prefix one is made for the run. Never run by the tests.
+set -u
+exe=$(realpath "${1:?usage: win32_memory.sh BRELLOW_EXE [WINE_PREFIX]}")
+prefix=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mktemp -d /tmp/brellow-win32mem.XXXXXX)
+if [ -n "$prefix" ]; then
+  prefix=$(realpath "$prefix")
+else
+  prefix=$out/prefix
+  bash "$here/../tests/windows/make_prefix.sh" "$prefix" >/dev/null || exit 1
+fi
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static "$here/win32_floor.cpp" -o "$out/floor.exe" \
+  -lshell32 -luser32 || exit 1
+x86_64-w64-mingw32-strip -o "$out/stripped.exe" "$exe"
+echo "Brellow.exe: $(stat -c %s "$exe") bytes as built, $(stat -c %s "$out/stripped.exe") stripped"
+
+cat >"$out/world.sh" <<'WORLD'
+source "$WB_HERE/../tests/desktop/lib.sh" "$@"
+start_world
+export WINEPREFIX=$WB_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine64=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
+"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w
+cp "$WB_EXE" "$DESK_APP/Brellow.exe"
+win_pid() { pgrep -n -f -- "$1" | head -1; }
+(cd "$DESK_TMP" && exec "$wine64" "$WB_OUT/floor.exe" >/dev/null 2>&1) &
+sleep 4
+(cd "$DESK_TMP" && exec "$wine64" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &
+sleep "${WB_SETTLE:-12}"  # the splash's 2 s, the icons docked, whatever follows at rest
+for name in floor.exe "$DESK_APP/Brellow.exe"; do
+  pid=$(win_pid "$name")
+  [ -n "$pid" ] || { echo "no process for $name" >&2; exit 1; }
+  cp "/proc/$pid/smaps" "$WB_OUT/$(basename "$name").smaps"
+done
+"$wine64" taskkill /im Brellow.exe >/dev/null 2>&1
+"$wine64" taskkill /im floor.exe >/dev/null 2>&1
+sleep 1
+"$wineserver" -k >/dev/null 2>&1
+WORLD
+
+WB_HERE=$here WB_EXE=$exe WB_PREFIX=$prefix WB_OUT=$out \
+  bash "$out/world.sh" "$exe" "$out/art" none >"$out/world.log" 2>&1 ||
+  { echo "win32_memory: the run failed; see $out/world.log" >&2; exit 1; }
+
+# groups SMAPS: "private_kib name" per mapping group (a DLL's sections together; anonymous
+# memory as [anon]).
+groups() {
+  awk '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      name = NF >= 6 ? $6 : "[anon]"
+      if (name !~ /^\[/) { sub(/.*\//, "", name) }
+      next
+    }
+    /^Private_(Clean|Dirty):/ { p[name] += $2 }
+    END { for (n in p) print p[n] + 0, n }' "$1"
+}
+total() { groups "$1" | awk '{s += $1} END {print s + 0}'; }
+brellow=$(total "$out/Brellow.exe.smaps")
+floor=$(total "$out/floor.exe.smaps")
+echo "private memory idle: Brellow.exe $brellow KiB, win32_floor.exe $floor KiB," \
+  "ratio $(awk -v a="$brellow" -v b="$floor" 'BEGIN {printf "%.2f", a / b}')"
+echo "beyond the floor, by mapping (KiB: Brellow.exe, floor, difference):"
+join -j 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(groups "$out/Brellow.exe.smaps" | sort -k 2) \
+  <(groups "$out/floor.exe.smaps" | sort -k 2) |
+  awk '{d = $2 - $3; if (d != 0) printf "%8d %8d %+8d  %s\n", $2, $3, d, $1}' | sort -k 3 -n -r |
+  head -"${TOP:-20}"
+echo "(details: $out)"
