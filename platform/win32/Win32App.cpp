@@ -372,16 +372,6 @@ void Win32Backend::FormGone(FormPeer* form) {
   ApplyTaskbarRule();
 }
 
-bool Win32Backend::TopMostShown() const {
-  for (FormPeer* form : forms_) {
-    if (FormWindowVisible(*form) &&
-        (GetWindowLongPtrW(FormWindow(*form), GWL_EXSTYLE) & WS_EX_TOPMOST)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The restore action of a tray icon's left release.
 void Win32Backend::ActivateApplication() {
   RestoreFromMinimized();

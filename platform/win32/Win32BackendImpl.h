@@ -89,8 +89,6 @@ class Win32Backend final : public plat::IBackend {
   void ApplyTaskbarRule();
   void NoteActive(FormPeer* form) { lastActive_ = form; }
   void FormGone(FormPeer* form);
-  // A top-most window of ours is visible (the full-screen video): boxes must come above it.
-  bool TopMostShown() const;
   void AddForm(FormPeer* form) { forms_.push_back(form); }
 
   // ----- tray -----
@@ -115,6 +113,8 @@ class Win32Backend final : public plat::IBackend {
   // The window that owns a modal box: the application's window, placed at the centre of the
   // screen (a box centres on its owner).
   HWND BoxOwner();
+  // A message box (MessageBoxW's style and answer) in front of every window of ours.
+  int ShowBox(const std::string& caption, const std::string& text, UINT style);
 
  private:
   static LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

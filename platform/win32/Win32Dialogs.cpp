@@ -51,6 +51,26 @@ FileDialogFunction CommonDialog(bool save) {
   return reinterpret_cast<FileDialogFunction>(reinterpret_cast<void (*)()>(found));
 }
 
+// The program's visible top-most windows (the full-screen video's, on whichever thread made
+// it): whether there is one, and the first that belongs to this thread.
+struct TopMostWindows {
+  bool any = false;
+  HWND onThisThread = nullptr;
+};
+
+BOOL CALLBACK NoteTopMost(HWND window, LPARAM found) {
+  DWORD process = 0;
+  const DWORD thread = GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+      (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
+    return TRUE;
+  }
+  auto& windows = *reinterpret_cast<TopMostWindows*>(found);
+  windows.any = true;
+  if (thread == GetCurrentThreadId() && !windows.onThisThread) windows.onThisThread = window;
+  return TRUE;
+}
+
 // Room for a path of the longest kind Windows has (32767 characters with the "\\?\" prefix).
 constexpr std::size_t PathRoom = 32768;
 
@@ -83,22 +103,29 @@ bool Win32Backend::ExecuteFileDialog(plat::TOpenDialog& dialog) {
   return true;
 }
 
+int Win32Backend::ShowBox(const std::string& caption, const std::string& text, UINT style) {
+  // A box comes to the front and takes the keyboard, also over a top-most window of ours (the
+  // full-screen video), which stays above every window that is not top-most itself. Owned by
+  // such a window where this thread made it: the box then stays above it under any window
+  // manager (Wine keeps an owned window above its owner), and the window takes no clicks while
+  // the box is up. A window of another thread never owns it: the box would wait on that thread.
+  TopMostWindows topMost;
+  EnumWindows(&NoteTopMost, reinterpret_cast<LPARAM>(&topMost));
+  style |= MB_SETFOREGROUND;
+  if (topMost.any) style |= MB_TOPMOST;
+  ModalScope modal(*this);
+  HWND owner = topMost.onThisThread ? topMost.onThisThread : BoxOwner();
+  return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), style);
+}
+
 void Win32Backend::MessageBox(const std::string& caption, const std::string& text,
                               plat::TMsgIcon icon) {
-  UINT style = MB_OK | MB_SETFOREGROUND;
-  if (icon == plat::TMsgIcon::Stop) style |= MB_ICONSTOP;
-  // Over the full-screen video window, which stays on top of everything else.
-  if (TopMostShown()) style |= MB_TOPMOST;
-  ModalScope modal(*this);
-  MessageBoxW(BoxOwner(), Widen(text).c_str(), Widen(caption).c_str(), style);
+  ShowBox(caption, text, MB_OK | (icon == plat::TMsgIcon::Stop ? MB_ICONSTOP : 0));
 }
 
 bool Win32Backend::Confirm(const std::string& caption, const std::string& text) {
   // No is the default; closing the box any other way than Yes answers No.
-  UINT style = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND;
-  if (TopMostShown()) style |= MB_TOPMOST;
-  ModalScope modal(*this);
-  return MessageBoxW(BoxOwner(), Widen(text).c_str(), Widen(caption).c_str(), style) == IDYES;
+  return ShowBox(caption, text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace brellow::win32
