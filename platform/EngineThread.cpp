@@ -1,5 +1,6 @@
 #include "platform/EngineThread.h"
 
+#include <condition_variable>
 #include <utility>
 
 #include "platform/Diagnostics.h"
@@ -119,30 +120,65 @@ class EngineWorker {
   MediumReport reported_;
 };
 
+// The sleep of an engine thread whose medium needs nothing answered while it waits.
+class QuietSleep final : public IEngineSleep {
+ public:
+  void Signal() override {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+    wake_.notify_all();
+  }
+  void Sleep(EngineClock::time_point until) override {
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, until, [this] { return signalled_; });
+    signalled_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool signalled_ = false;
+};
+
 }  // namespace
 
+EngineMailbox::EngineMailbox(std::unique_ptr<IEngineSleep> sleep)
+    : sleep_(sleep ? std::move(sleep) : std::make_unique<QuietSleep>()) {}
+
 void EngineMailbox::PostJob(Job job) {
-  std::lock_guard lock(mutex_);
-  jobs_.push_back(std::move(job));
-  wake_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  sleep_->Signal();
 }
 
 void EngineMailbox::Wake() {
-  std::lock_guard lock(mutex_);
-  woken_ = true;
-  wake_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  sleep_->Signal();
 }
 
 bool EngineMailbox::Wait(EngineClock::time_point until, Job& job, bool& woken) {
-  std::unique_lock lock(mutex_);
-  wake_.wait_until(lock, until, [this] { return ending_ || woken_ || !jobs_.empty(); });
-  if (ending_) return false;
-  woken = std::exchange(woken_, false);
-  if (!jobs_.empty()) {
-    job = std::move(jobs_.front());
-    jobs_.pop_front();
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (ending_) return false;
+      if (woken_ || !jobs_.empty() || EngineClock::now() >= until) {
+        woken = std::exchange(woken_, false);
+        if (!jobs_.empty()) {
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        }
+        return true;
+      }
+    }
+    // A signal that comes between the look above and this sleep is kept by the sleep, so
+    // nothing posted meanwhile waits for the deadline.
+    sleep_->Sleep(until);
   }
-  return true;
 }
 
 void EngineMailbox::ReportUnlessAbandoned(const std::function<void()>& report) {
@@ -151,20 +187,25 @@ void EngineMailbox::ReportUnlessAbandoned(const std::function<void()>& report) {
 }
 
 void EngineMailbox::End() {
-  std::lock_guard lock(mutex_);
-  ending_ = true;
-  wake_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  sleep_->Signal();
 }
 
 void EngineMailbox::Abandon() {
-  std::lock_guard lock(mutex_);
-  abandoned_ = true;
-  ending_ = true;
-  wake_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    ending_ = true;
+  }
+  sleep_->Signal();
 }
 
-EngineThread::EngineThread(MediumFactory make, ReportSink report)
-    : mailbox_(std::make_shared<EngineMailbox>()) {
+EngineThread::EngineThread(MediumFactory make, ReportSink report,
+                           std::unique_ptr<IEngineSleep> sleep)
+    : mailbox_(std::make_shared<EngineMailbox>(std::move(sleep))) {
   std::promise<void> ended;
   ended_ = ended.get_future();
   // The thread owns its own share of the mailbox, so it can outlive this object when abandoned.

@@ -1,7 +1,6 @@
 #pragma once
 // The thread that owns one engine's medium, and the mailbox the owner reaches it through.
 // Internal to the threaded engine (ThreadedEngine.h).
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +32,9 @@ class EngineMailbox {
     std::shared_ptr<std::promise<EngineOutcome>> done;
   };
 
+  // `sleep`: how the engine thread waits (nullptr: on a condition variable).
+  explicit EngineMailbox(std::unique_ptr<IEngineSleep> sleep);
+
   void PostJob(Job job);
   // Any thread. Never blocks for long: the engine thread holds the lock only to take items out,
   // never while it calls the medium.
@@ -54,8 +56,9 @@ class EngineMailbox {
   void Abandon();
 
  private:
+  // Holds what the mailbox holds; the engine thread sleeps outside it, in sleep_.
   std::mutex mutex_;
-  std::condition_variable wake_;
+  const std::unique_ptr<IEngineSleep> sleep_;
   std::deque<Job> jobs_;
   bool woken_ = false;
   bool ending_ = false;
@@ -68,10 +71,11 @@ using ReportSink = std::function<void(std::uint64_t order, const MediumReport& r
 
 class EngineThread {
  public:
-  // Starts the thread, which makes its medium with `make` at the first task. `report` runs on the
-  // engine thread whenever what the owner sees has changed between tasks; it must only hand the
-  // report over. Throws std::system_error when no thread can be started.
-  EngineThread(MediumFactory make, ReportSink report);
+  // Starts the thread, which makes its medium with `make` at the first task and sleeps between
+  // tasks in `sleep` (nullptr: on a condition variable). `report` runs on the engine thread
+  // whenever what the owner sees has changed between tasks; it must only hand the report over.
+  // Throws std::system_error when no thread can be started.
+  EngineThread(MediumFactory make, ReportSink report, std::unique_ptr<IEngineSleep> sleep = {});
   // Ends the thread after its current task, waiting for it up to EndTimeout; a thread that does
   // not end by then is left to end on its own.
   ~EngineThread();

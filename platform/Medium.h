@@ -80,6 +80,22 @@ class IMedium {
   virtual MediumReport Report() const = 0;
 };
 
+// How the engine thread sleeps while it has nothing to do. Made on the owner's thread with the
+// engine thread, and destroyed after that thread has ended (or with it, when it is given up).
+// The default sleeps on a condition variable; a system that talks to windows of the engine
+// thread (MCI's video devices) needs a sleep that answers their messages meanwhile.
+class IEngineSleep {
+ public:
+  virtual ~IEngineSleep() = default;
+  // Any thread, never blocks: ends the current Sleep at once, or the next one when the engine
+  // thread is not sleeping now (the signal is kept until a Sleep takes it).
+  virtual void Signal() = 0;
+  // The engine thread only: returns once signalled (taking the signal) or when `until` passes,
+  // whichever is first; may also return early.
+  virtual void Sleep(EngineClock::time_point until) = 0;
+};
+using EngineSleepFactory = std::function<std::unique_ptr<IEngineSleep>()>;
+
 // Given to a medium when it is made: callable from any thread, at any time until the medium is
 // destroyed; wakes the engine thread, which then calls TakeNotices() as soon as it is not inside
 // another call. Never blocks for long.

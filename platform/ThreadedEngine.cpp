@@ -44,8 +44,12 @@ class ReportInbox {
 
 class ThreadedEngine final : public IMediaEngine {
  public:
-  ThreadedEngine(MediumFactory make, PostToOwner post, EngineDeadlines deadlines)
-      : make_(std::move(make)), post_(std::move(post)), deadlines_(deadlines) {}
+  ThreadedEngine(MediumFactory make, PostToOwner post, EngineDeadlines deadlines,
+                 EngineSleepFactory sleep)
+      : make_(std::move(make)),
+        post_(std::move(post)),
+        deadlines_(deadlines),
+        sleep_(std::move(sleep)) {}
   ~ThreadedEngine() override {
     Close();
     thread_.reset();  // ends the engine thread, or leaves it to end on its own
@@ -114,7 +118,8 @@ class ThreadedEngine final : public IMediaEngine {
             post(std::move(take));
           else
             take();
-        });
+        },
+        sleep_ ? sleep_() : nullptr);
   }
 
   // A medium that does not answer in time is given up with its thread: nothing is open
@@ -163,6 +168,7 @@ class ThreadedEngine final : public IMediaEngine {
   const MediumFactory make_;
   const PostToOwner post_;
   const EngineDeadlines deadlines_;
+  const EngineSleepFactory sleep_;
   const std::shared_ptr<ReportInbox> inbox_ = std::make_shared<ReportInbox>();
   std::unique_ptr<EngineThread> thread_;
   std::uint64_t threads_ = 0;  // engine threads started so far; names the current one
@@ -189,8 +195,10 @@ std::string EngineFailureText(const std::exception_ptr& failure) {
 }
 
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post,
-                                                   EngineDeadlines deadlines) {
-  return std::make_unique<ThreadedEngine>(std::move(make), std::move(post), deadlines);
+                                                   EngineDeadlines deadlines,
+                                                   EngineSleepFactory sleep) {
+  return std::make_unique<ThreadedEngine>(std::move(make), std::move(post), deadlines,
+                                          std::move(sleep));
 }
 
 }  // namespace brellow::plat

@@ -34,8 +34,10 @@ struct EngineDeadlines {
 // the failure's text. The getters answer at once from the newest report of the current thread.
 // `post` carries what the engine thread learns between calls (end of stream, the position) to
 // the owner's thread; empty: it is taken over at once on the engine thread, behind a lock.
+// `sleep` makes how each engine thread waits between tasks; empty: on a condition variable.
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post = {},
-                                                   EngineDeadlines deadlines = {});
+                                                   EngineDeadlines deadlines = {},
+                                                   EngineSleepFactory sleep = {});
 
 // The text an engine call raises for a failure that is not the medium's own EMCIDeviceError.
 std::string EngineFailureText(const std::exception_ptr& failure);

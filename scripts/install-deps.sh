@@ -27,6 +27,9 @@ packages=(
   timgm6mb-soundfont
   # a display, a tray host and a sound server for the desktop tests; media makers for all tests
   xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
+  # a window manager with a taskbar and a notification area for the Windows program under Wine
+  # (without a window manager Wine waits about 2 s on every window it hides)
+  icewm
   fonts-dejavu-core
   # reading a tooltip's text off the screen
   tesseract-ocr tesseract-ocr-eng

@@ -8,8 +8,10 @@
 // clang-format on
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/TextCodec.h"
+#include "platform/win32/MciWindows.h"
 
 namespace brellow::win32 {
 
@@ -60,16 +62,12 @@ std::wstring MciFileName(const std::string& path) {
                                          : MCIERR_FILENAME_REQUIRED));
 }
 
-// Video devices make their own window on the thread that opens them, this one, and the
-// picture's window of a DirectShow device sends messages to it from its own threads. Those
-// messages are handled whenever this thread looks at its queue: after each command that moves
-// the picture, before each task, at each poll, and before a device closes.
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+// Every device is opened under a name of its own. Without one MCI names a device after its
+// file, and a device that a given-up engine thread is still closing would then refuse the next
+// open of the same file ("already being used as an alias").
+std::wstring NewAlias() {
+  static std::atomic<unsigned long> opened{0};
+  return L"brellow-medium-" + std::to_wstring(++opened);
 }
 
 }  // namespace
@@ -103,10 +101,12 @@ void MciMedium::Open(const std::string& path, std::uintptr_t window,
   Close();
   window_ = window;
   const std::wstring name = MciFileName(path);
+  const std::wstring alias = NewAlias();
   MCI_OPEN_PARMSW open = {};
   open.lpstrElementName = name.c_str();
+  open.lpstrAlias = alias.c_str();
   // No device type: MCI chooses the device by the file's extension. Not shareable.
-  Require(Send(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, &open));
+  Require(Send(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_ALIAS | MCI_WAIT, &open));
   device_ = open.wDeviceID;
   try {
     MCI_SET_PARMS format = {};
@@ -163,20 +163,28 @@ bool MciMedium::DrawsPictures() const {
 }
 
 void MciMedium::ApplyWindow() {
+  // The picture goes into a window of this thread inside the display, never into the display
+  // itself (see MciWindows.h).
+  const bool wanted = window_ != 0 && IsWindow(reinterpret_cast<HWND>(window_));
+  if (wanted ? host_ && host_->Display() == window_ : !host_) return;  // where it is already
+  std::unique_ptr<VideoHost> left = std::move(host_);
+  if (wanted) host_ = std::make_unique<VideoHost>(window_);
   MCI_DGV_WINDOW_PARMSW parms = {};
   // No window (MCI_DGV_WINDOW_DEFAULT, 0) gives the picture back to the device's own window.
-  parms.hWnd = reinterpret_cast<HWND>(window_);
+  parms.hWnd = host_ ? reinterpret_cast<HWND>(host_->Window()) : nullptr;
   // A device that refuses keeps drawing where it did; the player reports nothing of it.
   Send(device_, MCI_WINDOW, MCI_DGV_WINDOW_HWND | MCI_WAIT, &parms);
   PumpMessages();
-}
+}  // the window the picture has left goes here, after the device let go of it
 
 void MciMedium::Close() {
   if (device_ == 0) return;
   PumpMessages();
+  if (hasVideo_) HidePictureWindows(host_ ? host_->Window() : 0);
   MCI_GENERIC_PARMS parms = {};
   Send(device_, MCI_CLOSE, MCI_WAIT, &parms);  // its sound and its own window go with it
   PumpMessages();
+  host_.reset();
   device_ = 0;
   hasVideo_ = false;
   mode_ = TMPModes::mpNotReady;
@@ -228,17 +236,15 @@ void MciMedium::Resume() {
 void MciMedium::Stop() {
   if (device_ == 0 || atEnd_) return;
   // Taken before the stop: some drivers go back to the start when stopped, and the song must
-  // stay where it stopped.
+  // stay where it stopped. Such a device is not sent back with a seek, which the one that does
+  // this (DirectShow's, behind MPEG) refuses for any place but the start: the next Play starts
+  // from the kept place instead.
   std::int64_t position = DevicePosition();
   MCI_GENERIC_PARMS parms = {};
   Send(device_, MCI_STOP, MCI_WAIT, &parms);
   const std::int64_t after = DevicePosition();
   if (position < 0) position = after;
-  if (position >= 0 && after >= 0 && after != position) {
-    MCI_SEEK_PARMS seek = {};
-    seek.dwTo = static_cast<DWORD>(position);
-    if (Send(device_, MCI_SEEK, MCI_TO | MCI_WAIT, &seek) != 0) playFrom_ = position;
-  }
+  if (position >= 0 && after != position) playFrom_ = position;
   if (position >= 0) position_ = BeforeEnd(position);
   mode_ = TMPModes::mpStopped;
 }
@@ -274,6 +280,7 @@ void MciMedium::SetWindow(std::uintptr_t window) {
 
 void MciMedium::SetRenderRect(int left, int top, int width, int height) {
   if (device_ == 0 || !hasVideo_) return;
+  if (host_) host_->Fit();  // the display may have been resized since the picture went in
   MCI_DGV_PUT_PARMS put = {};
   // MCI's rectangles carry the width and height where RECT has its right and bottom.
   put.rc = RECT{left, top, width, height};
@@ -328,7 +335,7 @@ std::unique_ptr<plat::IMediaEngine> CreateMciEngine(plat::PostToOwner post,
       [](plat::MediumWake) -> std::unique_ptr<plat::IMedium> {
         return std::make_unique<MciMedium>();
       },
-      std::move(post), deadlines);
+      std::move(post), deadlines, &CreateMessageSleep);
 }
 
 }  // namespace brellow::win32

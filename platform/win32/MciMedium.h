@@ -4,10 +4,10 @@
 // driver does, and the owner never waits for it longer than its deadline.
 //
 // The end of a song is found by asking, not by being told: while the medium plays, Poll() reads
-// the device's mode and position (MCI_STATUS) every PollInterval of the engine. MCI's completion
-// notice (MCI_NOTIFY) would need a window whose thread runs a message loop, and the engine
-// thread waits on its mailbox instead; the program's own watch looks only once a second, so a
-// tenth of a second of polling loses nothing.
+// the device's mode and position (MCI_STATUS) every PollInterval of the engine; the program's
+// own watch looks only once a second, so a tenth of a second of polling loses nothing. Pictures
+// are drawn only into windows of the engine thread, which answers their messages while it waits
+// (MciWindows.h).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@
 
 #include "platform/Medium.h"
 #include "platform/ThreadedEngine.h"
+#include "platform/win32/MciWindows.h"
 
 namespace brellow::win32 {
 
@@ -68,7 +69,10 @@ class MciMedium final : public plat::IMedium {
   }
 
   std::uint32_t device_ = 0;  // MCIDEVICEID; 0 while nothing is open
+  // The display the owner gave (a window of its thread), 0 for the device's own window.
   std::uintptr_t window_ = 0;
+  // While a picture goes into the display: the window of this thread inside it that holds it.
+  std::unique_ptr<VideoHost> host_;
   bool comJoined_ = false;
   bool hasVideo_ = false;
   plat::TMPModes mode_ = plat::TMPModes::mpNotReady;

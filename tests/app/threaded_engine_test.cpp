@@ -434,6 +434,99 @@ TEST_F(ThreadedEngineTest, AFailureBetweenCallsClosesTheMediumAndIsPostedAsNothi
   EXPECT_TRUE(engine->IsOpen());
 }
 
+// A sleep of the test's own that records where and how often the engine thread sleeps in it.
+struct SleepLog {
+  std::mutex mutex;
+  int made = 0;
+  int gone = 0;
+  int sleeps = 0;
+  std::set<std::thread::id> threads;
+};
+
+class LoggedSleep final : public IEngineSleep {
+ public:
+  explicit LoggedSleep(std::shared_ptr<SleepLog> log) : log_(std::move(log)) {
+    std::lock_guard lock(log_->mutex);
+    ++log_->made;
+  }
+  ~LoggedSleep() override {
+    std::lock_guard lock(log_->mutex);
+    ++log_->gone;
+  }
+  void Signal() override {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+    wake_.notify_all();
+  }
+  void Sleep(EngineClock::time_point until) override {
+    {
+      std::lock_guard lock(log_->mutex);
+      ++log_->sleeps;
+      log_->threads.insert(std::this_thread::get_id());
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, until, [this] { return signalled_; });
+    signalled_ = false;
+  }
+
+ private:
+  std::shared_ptr<SleepLog> log_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool signalled_ = false;
+};
+
+// A backend whose system needs its thread awake in a way of its own (answering window messages)
+// gives the engine its sleep: the engine thread waits there, and only there, between calls;
+// calls and polls go on as with the plain sleep, and each engine thread has a sleep of its own.
+TEST_F(ThreadedEngineTest, TheEngineThreadWaitsInTheSleepItIsGiven) {
+  auto log = std::make_shared<SleepLog>();
+  engine = CreateThreadedEngine(
+      [script = script](MediumWake wake) -> std::unique_ptr<IMedium> {
+        return std::make_unique<ScriptedMedium>(script, std::move(wake));
+      },
+      [this](std::function<void()> report) {
+        std::lock_guard lock(postedMutex);
+        posted.push_back(std::move(report));
+      },
+      Short, [log] { return std::make_unique<LoggedSleep>(log); });
+  engine->Open("a.wav", 0);
+  engine->Play();
+  ASSERT_TRUE(RunPostsUntil([&] { return engine->Position() >= 300; })) << "polled while playing";
+  engine->Stop();
+  PostEndFromAnotherThread();  // a wake while it sleeps
+  ASSERT_TRUE(RunPostsUntil([&] { return engine->Position() == engine->Length(); }));
+
+  Hang("Stop");  // the thread is given up, and the next Open starts another with its own sleep
+  engine->Play();
+  EXPECT_THROW(engine->Stop(), EMCIDeviceError);
+  Cure();
+  script->Release();
+  engine->Open("a.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  engine.reset();
+  ASSERT_TRUE(script->AllGone());
+  {
+    std::lock_guard lock(script->mutex);
+    script->wakes.clear();  // each holds its thread's mailbox, and with it the sleep
+  }
+  // A thread's sleep goes with the thread, a moment after its medium.
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  auto allSleepsGone = [&] {
+    std::lock_guard lock(log->mutex);
+    return log->gone == log->made;
+  };
+  while (!allSleepsGone() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(allSleepsGone()) << "a sleep outlived its thread";
+
+  std::lock_guard lock(log->mutex);
+  std::lock_guard scriptLock(script->mutex);
+  EXPECT_EQ(log->made, 2) << "one sleep for each engine thread";
+  EXPECT_GE(log->sleeps, 3);
+  EXPECT_EQ(log->threads, script->threads) << "slept elsewhere than on the engine threads";
+}
+
 TEST(ThreadedEngineFactory, AFactoryWithoutAMediumFailsEachOpenAndNothingEscapes) {
   auto engine = CreateThreadedEngine([](MediumWake) { return std::unique_ptr<IMedium>(); });
   for (int i = 0; i < 2; ++i) {

@@ -158,9 +158,7 @@ TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
   EXPECT_EQ(engine_->Mode(), TMPModes::mpPlaying);
   EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "the sink plays " << kind.tone;
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() > 200; }, 3s));
-  // Opened without a display, a video shows in the device's own window. (Drawing into a display
-  // window of the owner's thread is not tested here: under Wine 8.0 such a device does not close
-  // within the deadline; see docs/mci-engine.md.)
+  // Opened without a display, a video shows in the device's own window.
   EXPECT_EQ(!Windows(nullptr).empty(), kind.video) << "a window of the device's own";
 
   engine_->Pause();
@@ -221,6 +219,125 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MciKindTest,
                            std::string name = param.param.file;
                            return name.substr(name.find('.') + 1);
                          });
+
+// A full-screen form and its panel as the program makes them: windows of this (the owner's)
+// thread, which answers none of their messages while it waits for an engine call, as the GUI
+// thread does not. The panel counts the presses that reach it.
+class OwnersDisplay {
+ public:
+  OwnersDisplay() {
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = &OwnersDisplay::Proc;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"TestDisplay";
+    RegisterClassExW(&c);
+    form_ = CreateWindowExW(WS_EX_TOPMOST, L"TestDisplay", L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                            640, 480, nullptr, nullptr, c.hInstance, nullptr);
+    panel_ = CreateWindowExW(0, L"TestDisplay", L"", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480,
+                             form_, nullptr, c.hInstance, nullptr);
+    ShowWindow(form_, SW_SHOW);
+    presses_ = 0;
+  }
+  ~OwnersDisplay() { DestroyWindow(form_); }
+  std::uintptr_t Panel() const { return reinterpret_cast<std::uintptr_t>(panel_); }
+  HWND Form() const { return form_; }
+  static int Presses() { return presses_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) ++presses_;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  static inline int presses_ = 0;
+  HWND form_ = nullptr;
+  HWND panel_ = nullptr;
+};
+
+// The windows inside `parent` that another thread owns.
+std::vector<HWND> ForeignChildren(HWND parent) {
+  std::vector<HWND> foreign;
+  for (HWND child : Windows(parent))
+    if (GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId()) foreign.push_back(child);
+  return foreign;
+}
+
+// Runs `call` and says how long it took.
+Clock::duration Timed(const std::function<void()>& call) {
+  const auto start = Clock::now();
+  call();
+  return Clock::now() - start;
+}
+
+// The program's full-screen round: the video drawn into the panel, a press on the picture, the
+// form hidden and the song stopped, then the next Play of the same video and the next song.
+// Every call answers well within the engine's 2 s deadline (a call that reached it would have
+// cost the engine its thread), and nothing is refused.
+TEST_F(MciEngineTest, VideoInTheOwnersPanelLeavesAndTheNextSongPlays) {
+  OwnersDisplay display;
+  constexpr auto Prompt = 1500ms;
+  EXPECT_LT(Timed([&] { engine_->Open(Media("clip.mpg"), display.Panel()); }), 5s);
+  ASSERT_TRUE(engine_->HasVideo());
+  EXPECT_LT(Timed([&] {
+              engine_->SetWindow(display.Panel());
+              engine_->SetRenderRect(0, 0, 640, 480);
+              engine_->Play();
+            }),
+            Prompt);
+  EXPECT_TRUE(WaitFor([] { return Hears(660); }, 5s)) << "the video's sound";
+
+  // The picture is in a window of the engine's thread inside the panel, which hands a press on
+  // it to the panel.
+  const std::vector<HWND> hosts = ForeignChildren(reinterpret_cast<HWND>(display.Panel()));
+  ASSERT_FALSE(hosts.empty()) << "no window of the engine's thread in the panel";
+  PostMessageW(hosts.front(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  EXPECT_TRUE(WaitFor([] { return OwnersDisplay::Presses() == 1; }, 2s)) << "the press arrived";
+
+  // Leaving full screen: the form hides, the song stops where it is.
+  ShowWindow(display.Form(), SW_HIDE);
+  const std::int64_t before = engine_->Position();
+  EXPECT_LT(Timed([&] { engine_->Stop(); }), Prompt);
+  EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
+  EXPECT_GE(engine_->Position(), before);
+  EXPECT_TRUE(WaitFor(Silent, 2s));
+
+  // The next Play reopens the same file without a display.
+  EXPECT_LT(Timed([&] { engine_->Open(Media("clip.mpg"), 0); }), 5s);
+  EXPECT_TRUE(engine_->IsOpen());
+  EXPECT_TRUE(ForeignChildren(reinterpret_cast<HWND>(display.Panel())).empty())
+      << "the closed device's window inside the panel went with it";
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([] { return Hears(660); }, 5s)) << "the video plays again";
+
+  // Full screen once more, played to its end, and the next song (auto-advance).
+  ShowWindow(display.Form(), SW_SHOW);
+  EXPECT_LT(Timed([&] {
+              engine_->SetWindow(display.Panel());
+              engine_->SetRenderRect(0, 0, 640, 480);
+            }),
+            Prompt);
+  EXPECT_TRUE(WaitFor([&] { return engine_->Position() == engine_->Length(); }, 8s));
+  ShowWindow(display.Form(), SW_HIDE);
+  EXPECT_LT(Timed([&] { engine_->Open(Media("tone.wav"), 0); }), Prompt);
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s)) << "the next song";
+  EXPECT_LT(Timed([&] { engine_->Close(); }), Prompt);
+}
+
+// Each device has a name of its own: the same file opens in a second engine while the first
+// still holds it (as a device that a given-up engine thread is still closing does).
+TEST_F(MciEngineTest, SameFileOpensTwice) {
+  for (const char* file : {"tone.wav", "clip.mpg"}) {
+    SCOPED_TRACE(file);
+    auto other = CreateMciEngine();
+    other->Open(Media(file), 0);
+    EXPECT_NO_THROW(engine_->Open(Media(file), 0));
+    EXPECT_TRUE(engine_->IsOpen());
+    EXPECT_TRUE(other->IsOpen());
+    other->Close();
+    engine_->Close();
+  }
+}
 
 TEST_F(MciEngineTest, OpenClosesThePreviousMedium) {
   engine_->Open(Media("tone.wav"), 0);

@@ -63,6 +63,11 @@ wait_until() {  # wait_until SECONDS COMMAND...
 Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
 wait_until 10 grep -q '[0-9]' "$TMP/display" || fatal "Xvfb did not start"
 export DISPLAY=:$(tr -dc 0-9 <"$TMP/display")
+# A window manager, as every Windows desktop has one: without it Wine waits about 2 s for each
+# top-level window it hides (a video device's own window among them).
+icewm >"$TMP/icewm.log" 2>&1 &
+wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fatal "icewm did not start"
 
 # The sound server: its own runtime folder, no configuration read, a null sink recorded.
 rt=$TMP/pulse
