@@ -56,7 +56,7 @@ std::function<int(int)> SeededRandom() {
 
 }  // namespace
 
-TfrmMain::TfrmMain() {
+TfrmMain::TfrmMain(plat::IProgram& program) : TForm(program) {
   BuildWindow();
   // tmrMain has counted since it was made (timers start enabled): the splash lasts 2000 ms from
   // here however long the rest of start-up takes.
@@ -197,9 +197,9 @@ void TfrmMain::mnuExitClick(plat::TObject*) {
   // A failed write throws here: the run goes on with everything in place and Exit can be
   // chosen again.
   WriteStateFile(AppDir + StateFileName, *this);
-  plat::Application->DestroyForm(frmVideo);
+  Program().DestroyForm(frmVideo);
   frmVideo = nullptr;  // events still queued must find no video window
-  plat::Application->Terminate();
+  Program().Terminate();
 }
 
 void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video) {
@@ -211,8 +211,7 @@ void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video) {
 int RunBrellow(plat::IBackend& backend) {
   int exitCode = 0;
   {
-    plat::TApplication app(backend);
-    app.Title = "Quenloft";
+    plat::TApplication app(backend, "Quenloft");
     try {
       app.CreateForm(frmMain);
       app.CreateForm(frmVideo);
@@ -226,7 +225,7 @@ int RunBrellow(plat::IBackend& backend) {
     }
     if (exitCode == 0) {
       // Lives for the run only: gone before the application destroys the windows it reads.
-      plat::TRemoteControl remote;
+      plat::TRemoteControl remote(app);
       WireRemoteControl(*frmMain, remote);
       app.Run();
     }

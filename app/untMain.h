@@ -16,27 +16,31 @@ class TfrmVideo;
 
 class TfrmMain : public plat::TForm, public TPlayerState {
  public:
-  TfrmMain();
+  explicit TfrmMain(plat::IProgram& program);
   ~TfrmMain() override;
 
   // ----- components, in the order the window loads them -----
   plat::TImage imgMain{*this};
   plat::TSpeedButton btnOK{*this};
-  plat::TTimer tmrMain;
-  plat::TTimer tmrPlay;
-  plat::TMediaPlayer Music;
-  plat::TImageList imlMain;  // the five tray pictures
-  plat::TImageList imlMenu;  // the twelve menu pictures
-  plat::TTrayIcon trayPrev, trayPlay, trayPause, trayStop, trayNext;
-  plat::TPopupMenu mnuMain;
-  plat::TMenuItem mnuNew, mnuOpen, mnuSave, mnuSep0, mnuAdd, mnuRemove, mnuShuffle, mnuFullScreen,
-      mnuSep1, mnuCurrSong, mnuSep, mnuSong1, mnuSong2, mnuSong3, mnuSong4, mnuSong5, mnuSong6,
-      mnuSong7, mnuSong8, mnuSong9, mnuSong0, mnuSep2, mnuAbout, mnuExit;
-  plat::TMenuItem mnuRemove1, mnuRemove2, mnuRemove3, mnuRemove4, mnuRemove5, mnuRemove6,
-      mnuRemove7, mnuRemove8, mnuRemove9, mnuRemove0;
-  plat::TOpenDialog OD;
-  plat::TOpenDialog OPD;
-  plat::TSaveDialog SPD;
+  plat::TTimer tmrMain{*this};
+  plat::TTimer tmrPlay{*this};
+  plat::TMediaPlayer Music{*this};
+  plat::TImageList imlMain{*this};  // the five tray pictures
+  plat::TImageList imlMenu{*this};  // the twelve menu pictures
+  plat::TTrayIcon trayPrev{*this}, trayPlay{*this}, trayPause{*this}, trayStop{*this},
+      trayNext{*this};
+  plat::TPopupMenu mnuMain{*this};
+  plat::TMenuItem mnuNew{*this}, mnuOpen{*this}, mnuSave{*this}, mnuSep0{*this}, mnuAdd{*this},
+      mnuRemove{*this}, mnuShuffle{*this}, mnuFullScreen{*this}, mnuSep1{*this}, mnuCurrSong{*this},
+      mnuSep{*this}, mnuSong1{*this}, mnuSong2{*this}, mnuSong3{*this}, mnuSong4{*this},
+      mnuSong5{*this}, mnuSong6{*this}, mnuSong7{*this}, mnuSong8{*this}, mnuSong9{*this},
+      mnuSong0{*this}, mnuSep2{*this}, mnuAbout{*this}, mnuExit{*this};
+  plat::TMenuItem mnuRemove1{*this}, mnuRemove2{*this}, mnuRemove3{*this}, mnuRemove4{*this},
+      mnuRemove5{*this}, mnuRemove6{*this}, mnuRemove7{*this}, mnuRemove8{*this}, mnuRemove9{*this},
+      mnuRemove0{*this};
+  plat::TOpenDialog OD{*this};
+  plat::TOpenDialog OPD{*this};
+  plat::TSaveDialog SPD{*this};
 
   // Song item i and remove item i (slot i), in slot order.
   plat::TMenuItem* SongItem(int slot);

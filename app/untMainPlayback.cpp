@@ -10,8 +10,8 @@ namespace brellow {
 namespace {
 
 // The video fills the whole panel, which covers the primary screen.
-plat::TRect FullScreenRect() {
-  return plat::TRect{0, 0, plat::Application->ScreenWidth(), plat::Application->ScreenHeight()};
+plat::TRect FullScreenRect(plat::IBackend& screen) {
+  return plat::TRect{0, 0, screen.ScreenWidth(), screen.ScreenHeight()};
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ void TfrmMain::Play(plat::TObject*) {
   if (!FileExists(CurrSong)) {
     // The message is the path alone; the song that plays, the window and the watch stay as
     // they are.
-    plat::Application->ShowMessage(CurrSong);
+    plat::ShowMessage(Program(), CurrSong);
     return;
   }
   Music.FileName = CurrSong;
@@ -41,7 +41,7 @@ void TfrmMain::Play(plat::TObject*) {
   if (IsVideoFile(CurrSong) && FullScreenMode && frmVideo) {
     frmVideo->Show();
     Music.SetDisplay(&frmVideo->Panel);
-    Music.SetDisplayRect(FullScreenRect());
+    Music.SetDisplayRect(FullScreenRect(Program().Backend()));
   } else {
     if (frmVideo) frmVideo->Hide();
     Music.SetDisplay(nullptr);
@@ -71,7 +71,7 @@ void TfrmMain::mnuFullScreenClick(plat::TObject*) {
     // The medium is neither reopened nor restarted: it only moves into the panel.
     frmVideo->Show();
     Music.SetDisplay(&frmVideo->Panel);
-    Music.SetDisplayRect(FullScreenRect());
+    Music.SetDisplayRect(FullScreenRect(Program().Backend()));
   }
 }
 

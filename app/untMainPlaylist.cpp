@@ -77,21 +77,21 @@ void TfrmMain::mnuNewClick(plat::TObject*) {
 
 void TfrmMain::mnuAddClick(plat::TObject*) {
   if (!CanAddSong(*this)) {
-    plat::Application->ShowMessage(TooManySongsMessage);
+    plat::ShowMessage(Program(), TooManySongsMessage);
     return;
   }
   if (!OD.Execute()) return;
   // The dialog keeps events running while it is open, so another command may have filled the
   // playlist meanwhile: check again before taking a slot.
   if (!CanAddSong(*this)) {
-    plat::Application->ShowMessage(TooManySongsMessage);
+    plat::ShowMessage(Program(), TooManySongsMessage);
     return;
   }
   const std::string path = OD.FileName;
   // The state file and playlist files hold one path per line: a path with a line break would
   // come back as two wrong entries, so it is refused rather than stored.
   if (!IsStorablePath(path)) {
-    plat::Application->ShowMessage(path + "\n\nA file name with a line break cannot be added.");
+    plat::ShowMessage(Program(), path + "\n\nA file name with a line break cannot be added.");
     return;
   }
   // The first song of an empty playlist starts at once, replacing whatever plays.
@@ -119,7 +119,7 @@ void TfrmMain::mnuSaveClick(plat::TObject*) {
     // The dialog judged the name as typed; the ".m3u" it got afterwards may name a file that
     // nobody agreed to replace.
     if (FileExists(name) &&
-        !plat::Application->Confirm(name + " already exists.\nDo you want to replace it?")) {
+        !plat::Confirm(Program(), name + " already exists.\nDo you want to replace it?")) {
       return;
     }
   }

@@ -10,7 +10,7 @@ constexpr int DesignWidth = 688;
 constexpr int DesignHeight = 453;
 }  // namespace
 
-TfrmVideo::TfrmVideo() {
+TfrmVideo::TfrmVideo(plat::IProgram& program) : TForm(program) {
   Caption = "frmVideo";
   WindowState = plat::TWindowState::wsMaximized;
   SetClientSize(DesignWidth, DesignHeight);

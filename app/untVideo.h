@@ -8,7 +8,7 @@ namespace brellow {
 
 class TfrmVideo : public plat::TForm {
  public:
-  TfrmVideo();
+  explicit TfrmVideo(plat::IProgram& program);
   ~TfrmVideo() override;
 
   plat::TPanel Panel{*this};

@@ -4,8 +4,6 @@
 
 namespace brellow::plat {
 
-TApplication* Application = nullptr;
-
 std::string ExceptionDisplayText(const std::string& message) {
   if (message.empty()) return message;
   const auto last = static_cast<unsigned char>(message.back());
@@ -13,26 +11,28 @@ std::string ExceptionDisplayText(const std::string& message) {
   return message + ".";
 }
 
-TApplication::TApplication(IBackend& backend) : backend_(backend) {
-  Application = this;
+TApplication::TApplication(IBackend& backend, std::string title)
+    : backend_(backend), title_(std::move(title)) {
   backend_.Attach(this);
 }
 
 TApplication::~TApplication() {
   while (!forms_.empty()) forms_.pop_back();
-  if (backend_.Dispatcher() == this) backend_.Attach(nullptr);
-  if (Application == this) Application = nullptr;
+  if (backend_.Program() == this) backend_.Attach(nullptr);
 }
 
 void TApplication::CloseRequested(TForm& form) {
-  if (&form == mainForm_)
-    Terminate();
-  else
-    form.Hide();
+  TForm* closing = &form;
+  Dispatch([this, closing] {
+    if (closing == mainForm_)
+      Terminate();
+    else
+      closing->Hide();
+  });
 }
 
 std::string TApplication::WindowTitle(const TForm& form) const {
-  return Title.empty() ? form.Caption : Title;
+  return title_.empty() ? form.Caption : title_;
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
@@ -87,15 +87,15 @@ void TApplication::RemoveEventObserver(const void* key) {
 void TApplication::ShowException(const std::exception* e) {
   // An exception outside the standard family shows with an empty message.
   const std::string message = e ? e->what() : std::string();
-  backend_.MessageBox(Title, ExceptionDisplayText(message), TMsgIcon::Stop);
+  backend_.MessageBox(title_, ExceptionDisplayText(message), TMsgIcon::Stop);
 }
 
-void TApplication::ShowMessage(const std::string& text) {
-  backend_.MessageBox(Title, text, TMsgIcon::None);
+void ShowMessage(IProgram& program, const std::string& text) {
+  program.Backend().MessageBox(program.Title(), text, TMsgIcon::None);
 }
 
-bool TApplication::Confirm(const std::string& text) {
-  return backend_.Confirm(Title, text);
+bool Confirm(IProgram& program, const std::string& text) {
+  return program.Backend().Confirm(program.Title(), text);
 }
 
 void TApplication::Restore() {

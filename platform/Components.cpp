@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Application.h"
 #include "platform/Backend.h"
 
 namespace brellow::plat {
@@ -20,7 +19,8 @@ std::vector<const TBitmap*> AllSizes(const TImageList& list, int index) {
 }
 
 // ----- TTimer --------------------------------------------------------------------------------
-TTimer::TTimer() : peer_(Application->Backend().CreateTimer(*this)) {
+TTimer::TTimer(TComponent& owner)
+    : TOwnedComponent(owner), peer_(Program().Backend().CreateTimer(*this)) {
   peer_->Update(enabled_, interval_);
 }
 
@@ -40,11 +40,11 @@ void TTimer::SetInterval(unsigned ms) {
 
 void TTimer::Tick() {
   if (!enabled_ || !OnTimer) return;
-  Application->Dispatch([this] { OnTimer(this); });
+  Program().Dispatch([this] { OnTimer(this); });
 }
 
 // ----- TControl ------------------------------------------------------------------------------
-TControl::TControl(TForm& parent) : parent_(parent) {
+TControl::TControl(TForm& parent) : TOwnedComponent(parent), parent_(parent) {
   parent_.AddControl(this);
 }
 
@@ -110,7 +110,7 @@ std::uintptr_t TPanel::Handle() {
 }
 
 // ----- TForm ---------------------------------------------------------------------------------
-TForm::TForm() = default;
+TForm::TForm(IProgram& program) : TComponent(program) {}
 
 TForm::~TForm() {
   // Controls are members of the derived form and are gone by now, their peers with them.
@@ -119,7 +119,7 @@ TForm::~TForm() {
 
 IFormPeer& TForm::Peer() {
   if (!peer_) {
-    peer_ = Application->Backend().CreateForm(*this);
+    peer_ = Program().Backend().CreateForm(*this);
     peer_->SetGeometry(left_, top_, width_, height_);
     // Back to front: later controls were made later and stack above earlier ones.
     for (TControl* c : controls_) c->Realise(*peer_);
@@ -147,11 +147,11 @@ void TForm::Show() {
   if (WindowState == TWindowState::wsMaximized) {
     left_ = 0;
     top_ = 0;
-    width_ = Application->ScreenWidth();
-    height_ = Application->ScreenHeight();
+    width_ = Program().Backend().ScreenWidth();
+    height_ = Program().Backend().ScreenHeight();
   } else if (!everShown_ && Position == TPosition::poScreenCenter) {
-    left_ = std::max(0, (Application->ScreenWidth() - width_) / 2);
-    top_ = std::max(0, (Application->ScreenHeight() - height_) / 2);
+    left_ = std::max(0, (Program().Backend().ScreenWidth() - width_) / 2);
+    top_ = std::max(0, (Program().Backend().ScreenHeight() - height_) / 2);
   }
   everShown_ = true;
   visible_ = true;
@@ -172,7 +172,7 @@ void TForm::BringToFront() {
 }
 
 void TForm::Focused() {
-  if (Application) Application->NoteFocused(this);
+  Program().NoteFocused(this);
 }
 
 void TForm::AddControl(TControl* c) {
@@ -186,17 +186,18 @@ void TForm::RemoveControl(TControl* c) {
 // ----- Menus ---------------------------------------------------------------------------------
 void TMenuItem::Click() {
   if (!OnClick) return;
-  Application->Dispatch([this] { OnClick(this); });
+  Program().Dispatch([this] { OnClick(this); });
 }
 
 void TPopupMenu::Popup(int X, int Y) {
   if (OnPopup) OnPopup(this);
-  TMenuItem* picked = Application->Backend().ShowPopupMenu(*this, X, Y);
+  TMenuItem* picked = Program().Backend().ShowPopupMenu(*this, X, Y);
   if (picked) picked->Click();
 }
 
 // ----- TTrayIcon -----------------------------------------------------------------------------
-TTrayIcon::TTrayIcon() : peer_(Application->Backend().CreateTrayIcon(*this)) {}
+TTrayIcon::TTrayIcon(TComponent& owner)
+    : TOwnedComponent(owner), peer_(Program().Backend().CreateTrayIcon(*this)) {}
 
 TTrayIcon::~TTrayIcon() {
   if (visible_) peer_->Remove();
@@ -213,23 +214,23 @@ void TTrayIcon::SetVisible(bool value) {
 }
 
 void TTrayIcon::LeftButtonReleased() {
-  Application->Dispatch([this] {
-    Application->Restore();
+  Program().Dispatch([this] {
+    Program().Restore();
     if (OnRestore) OnRestore(this);
   });
 }
 
 void TTrayIcon::RightButtonReleased() {
-  Application->Dispatch([this] {
-    TPoint at = Application->Backend().CursorPos();
-    Application->BringLastFocusedForward();
+  Program().Dispatch([this] {
+    TPoint at = Program().Backend().CursorPos();
+    Program().BringLastFocusedForward();
     if (PopupMenu) PopupMenu->Popup(at.X, at.Y);
   });
 }
 
 // ----- Dialogs -------------------------------------------------------------------------------
 bool TOpenDialog::Execute() {
-  return Application->Backend().ExecuteFileDialog(*this);
+  return Program().Backend().ExecuteFileDialog(*this);
 }
 
 }  // namespace brellow::plat

@@ -1,7 +1,9 @@
 #pragma once
 // Our stand-in for the windowing platform: components as plain C++ objects that hold the
-// properties and events the program relies on. A backend (Qt for the program, a fake for tests)
-// realises them through the peer interfaces in Backend.h. Nothing here includes Qt.
+// properties and events the program relies on. A backend (Qt or Win32 for the program, a fake
+// for tests) realises them through the peers (Peers.h) its factories make (Backend.h). A form is
+// made with the program (Program.h); every other component takes its owner, and reaches the
+// program and its backend through it. Nothing here includes a toolkit.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,65 +11,43 @@
 #include <string>
 #include <vector>
 
+#include "platform/Program.h"
+#include "platform/Types.h"
+
 namespace brellow::plat {
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-// Modifier keys held during a mouse event (bit set).
-enum TShiftFlag : unsigned {
-  ssShift = 1,
-  ssCtrl = 2,
-  ssAlt = 4,
-  ssLeft = 8,
-  ssRight = 16,
-  ssMiddle = 32
-};
-using TShiftState = unsigned;
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-
-struct TPoint {
-  int X = 0;
-  int Y = 0;
-};
-struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-};
-
-// A picture: Width x Height pixels, 0xAARRGGBB, alpha 0 = transparent.
-struct TBitmap {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  TBitmap() = default;
-  TBitmap(int w, int h, std::uint32_t fill = 0)
-      : Width(w), Height(h), Pixels(std::size_t(w) * std::size_t(h), fill) {}
-  std::uint32_t& At(int x, int y) {
-    return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
-  }
-  std::uint32_t At(int x, int y) const {
-    return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
-  }
-};
 
 class TComponent : public TObject {
  public:
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
   std::string Name;
   int Tag = 0;
+  // The component that owns this one; nullptr for a form and the remote control, which the
+  // program owns.
+  TComponent* Owner() const { return owner_; }
+  // The program the component belongs to, handed down from its owner.
+  IProgram& Program() const { return program_; }
+
+ protected:
+  // A component the program owns (a form, the remote control): it is given the program itself.
+  explicit TComponent(IProgram& program) : program_(program) {}
+  // A component of `owner`: it belongs to its owner's program.
+  TComponent(TComponent& owner, IProgram& program) : owner_(&owner), program_(program) {}
+
+ private:
+  TComponent* owner_ = nullptr;
+  IProgram& program_;
 };
 
-class TImageList : public TComponent {
+// The base of the components an owner holds (all but the form and the remote control).
+class TOwnedComponent : public TComponent {
  public:
+  explicit TOwnedComponent(TComponent& owner) : TComponent(owner, owner.Program()) {}
+};
+
+class TImageList : public TOwnedComponent {
+ public:
+  using TOwnedComponent::TOwnedComponent;
   int Width = 16;
   int Height = 16;
   std::vector<TBitmap> Images;
@@ -85,9 +65,9 @@ std::vector<const TBitmap*> AllSizes(const TImageList& list, int index);
 // Timer. Enabling a timer that is already enabled does not restart its interval; disabling and
 // enabling again does.
 class ITimerPeer;
-class TTimer : public TComponent {
+class TTimer : public TOwnedComponent {
  public:
-  TTimer();
+  explicit TTimer(TComponent& owner);
   ~TTimer() override;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
@@ -111,7 +91,7 @@ class IControlPeer;
 class IPanelPeer;
 // A control of a form. Every kind of control names the factory of its form's peer that realises
 // it (CreatePeer), so a backend realises each kind, and a kind it does not know cannot compile.
-class TControl : public TComponent {
+class TControl : public TOwnedComponent {
  public:
   explicit TControl(TForm& parent);
   ~TControl() override;
@@ -193,7 +173,7 @@ enum class TWindowState { wsNormal, wsMaximized };
 // covers the screen whenever it is shown.
 class TForm : public TComponent {
  public:
-  TForm();
+  explicit TForm(IProgram& program);
   ~TForm() override;
   std::string Caption;
   TPosition Position = TPosition::poDesigned;
@@ -230,8 +210,9 @@ class TForm : public TComponent {
 // ---------------------------------------------------------------------------------------------
 // Menus: data only. The backend builds the real menu from these items each time it opens, after
 // OnPopup ran.
-class TMenuItem : public TComponent {
+class TMenuItem : public TOwnedComponent {
  public:
+  using TOwnedComponent::TOwnedComponent;
   std::string Caption;  // "-" is a separator
   int ImageIndex = -1;
   bool Enabled = true;
@@ -247,8 +228,9 @@ class TMenuItem : public TComponent {
   void Click();
 };
 
-class TPopupMenu : public TComponent {
+class TPopupMenu : public TOwnedComponent {
  public:
+  using TOwnedComponent::TOwnedComponent;
   TImageList* Images = nullptr;
   TNotifyEvent OnPopup;
   std::vector<TMenuItem*> Items;  // top level (not owned)
@@ -265,9 +247,9 @@ class ETrayIconError : public std::runtime_error {
 };
 
 class ITrayIconPeer;
-class TTrayIcon : public TComponent {
+class TTrayIcon : public TOwnedComponent {
  public:
-  TTrayIcon();
+  explicit TTrayIcon(TComponent& owner);
   ~TTrayIcon() override;
   std::string Hint;
   TImageList* Icons = nullptr;
@@ -290,8 +272,9 @@ class TTrayIcon : public TComponent {
 
 // ---------------------------------------------------------------------------------------------
 // File dialogs: modal, they keep the event loop running while open.
-class TOpenDialog : public TComponent {
+class TOpenDialog : public TOwnedComponent {
  public:
+  using TOwnedComponent::TOwnedComponent;
   enum Option : unsigned {
     ofHideReadOnly = 1,
     ofPathMustExist = 2,
@@ -310,6 +293,7 @@ class TOpenDialog : public TComponent {
 
 class TSaveDialog : public TOpenDialog {
  public:
+  using TOpenDialog::TOpenDialog;
   bool IsSaveDialog() const override { return true; }
 };
 

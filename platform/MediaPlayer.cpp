@@ -1,12 +1,14 @@
 #include "platform/MediaPlayer.h"
 
-#include "platform/Application.h"
+#include "platform/Backend.h"
 
 namespace brellow::plat {
 
-TMediaPlayer::TMediaPlayer() : TMediaPlayer(Application->Backend().CreateMediaEngine()) {}
+TMediaPlayer::TMediaPlayer(TComponent& owner)
+    : TMediaPlayer(owner, owner.Program().Backend().CreateMediaEngine()) {}
 
-TMediaPlayer::TMediaPlayer(std::unique_ptr<IMediaEngine> engine) : engine_(std::move(engine)) {}
+TMediaPlayer::TMediaPlayer(TComponent& owner, std::unique_ptr<IMediaEngine> engine)
+    : TOwnedComponent(owner), engine_(std::move(engine)) {}
 
 TMediaPlayer::~TMediaPlayer() {
   if (display_) display_->OnDestroyHandle = nullptr;

@@ -11,10 +11,10 @@ namespace brellow::plat {
 
 inline constexpr const char* NoDeviceOpenMessage = "No MCI device open";
 
-class TMediaPlayer : public TComponent {
+class TMediaPlayer : public TOwnedComponent {
  public:
-  TMediaPlayer();  // takes its engine from the application's backend
-  explicit TMediaPlayer(std::unique_ptr<IMediaEngine> engine);
+  explicit TMediaPlayer(TComponent& owner);  // takes its engine from the program's backend
+  TMediaPlayer(TComponent& owner, std::unique_ptr<IMediaEngine> engine);
   ~TMediaPlayer() override;
 
   std::string FileName;

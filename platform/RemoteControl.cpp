@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/Application.h"
 #include "platform/Backend.h"
 #include "platform/Diagnostics.h"
 
@@ -32,21 +31,23 @@ const char* CommandName(TRemoteCommand command) {
 
 }  // namespace
 
-TRemoteControl::TRemoteControl()
-    : TRemoteControl(
-          [](TRemoteControl& self) { return Application->Backend().CreateRemoteControl(self); }) {}
+TRemoteControl::TRemoteControl(IProgram& program)
+    : TRemoteControl(program, [](TRemoteControl& self) {
+        return self.Program().Backend().CreateRemoteControl(self);
+      }) {}
 
-TRemoteControl::TRemoteControl(const TPeerFactory& makePeer) {
+TRemoteControl::TRemoteControl(IProgram& program, const TPeerFactory& makePeer)
+    : TComponent(program) {
   watch_.SetEnabled(false);
   watch_.SetInterval(WatchIntervalMs);
   // The tick itself has nothing to do: every dispatched event ends in Refresh.
   watch_.OnTimer = [](TObject*) {};
-  Application->AddEventObserver(this, [this] { Refresh(); });
+  Program().AddEventObserver(this, [this] { Refresh(); });
   peer_ = makePeer(*this);
 }
 
 TRemoteControl::~TRemoteControl() {
-  if (Application) Application->RemoveEventObserver(this);
+  Program().RemoveEventObserver(this);
 }
 
 TRemoteState TRemoteControl::State() const {
@@ -63,14 +64,14 @@ std::int64_t TRemoteControl::Length() const {
 
 void TRemoteControl::Command(TRemoteCommand command) {
   Diagnose(std::string("remote: ") + CommandName(command));
-  Application->Dispatch([this, command] {
+  Program().Dispatch([this, command] {
     if (OnCommand) OnCommand(command);
   });
 }
 
 void TRemoteControl::SetShuffle(bool on) {
   Diagnose(std::string("remote: shuffle ") + (on ? "on" : "off"));
-  Application->Dispatch([this, on] {
+  Program().Dispatch([this, on] {
     if (OnSetShuffle) OnSetShuffle(on);
   });
 }

@@ -9,37 +9,19 @@
 #include <string>
 
 #include "platform/Components.h"
+#include "platform/Peers.h"
+#include "platform/Types.h"
 
 namespace brellow::plat {
 
-enum class TRemoteCommand { Play, Pause, PlayPause, Stop, Next, Previous, Quit };
-
-enum class TPlaybackStatus { Stopped, Playing, Paused };
-
-// What a remote sees of the player. Read after every event, so every field is cheap to read.
-struct TRemoteState {
-  TPlaybackStatus Status = TPlaybackStatus::Stopped;
-  std::string Song;       // the current song's path; empty: none
-  int Slot = -1;          // the playlist slot that holds the current song; -1: none does
-  bool HasSongs = false;  // the playlist is not empty: previous and next can go somewhere
-  bool Shuffle = false;
-  bool operator==(const TRemoteState&) const = default;
-};
-
-class IRemotePeer {
- public:
-  virtual ~IRemotePeer() = default;
-  // The state is no longer `before`; the peer tells its clients what differs.
-  virtual void Changed(const TRemoteState& before, const TRemoteState& now) = 0;
-};
-
 class TRemoteControl : public TComponent {
  public:
-  TRemoteControl();  // takes its peer from the application's backend
+  // Takes its peer from the program's backend, and watches the program's events.
+  explicit TRemoteControl(IProgram& program);
   // With a peer of the caller's making (tests put the peer on a bus of their own); the factory
   // may return nullptr.
   using TPeerFactory = std::function<std::unique_ptr<IRemotePeer>(TRemoteControl&)>;
-  explicit TRemoteControl(const TPeerFactory& makePeer);
+  TRemoteControl(IProgram& program, const TPeerFactory& makePeer);
   ~TRemoteControl() override;
   TRemoteControl(const TRemoteControl&) = delete;
   TRemoteControl& operator=(const TRemoteControl&) = delete;
@@ -55,13 +37,13 @@ class TRemoteControl : public TComponent {
   TRemoteState State() const;
   std::int64_t Position() const;
   std::int64_t Length() const;
-  // Both run under the application's exception display, like any other event, and the change
+  // Both run under the program's exception display, like any other event, and the change
   // they make is announced before they return.
   void Command(TRemoteCommand command);
   void SetShuffle(bool on);
 
   // Compares the state with the one announced last and hands the peer any difference. Runs
-  // after every event the application dispatches.
+  // after every event the program dispatches.
   void Refresh();
   // The interval of the watch that looks for the changes no event announces (a song reaching
   // its end changes the status by itself); it runs only while a song plays.
@@ -70,7 +52,7 @@ class TRemoteControl : public TComponent {
  private:
   std::unique_ptr<IRemotePeer> peer_;
   TRemoteState announced_;
-  TTimer watch_;
+  TTimer watch_{*this};
 };
 
 }  // namespace brellow::plat

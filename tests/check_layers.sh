@@ -5,7 +5,10 @@
 #   platform/  (its top folder and the fake backend) standard C++, core and itself: no Qt, no
 #              GStreamer, no Win32, no other operating-system header;
 #   app/       the same, and no backend, except the entry point, which picks the backend; the video
-#              window does not include the main window.
+#              window does not include the main window;
+#   the shared headers (plain types, peers, the program's interface, the backend's) include no
+#   component; a backend includes neither app/, the application object nor another backend; no
+#   global application object anywhere.
 # So <windows.h> appears only in platform/win32/, core/Win32FileSystem.cpp and app/Brellow.cpp.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -65,23 +68,53 @@ for file in platform/*.h platform/*.cpp platform/fake/*.h platform/fake/*.cpp ap
   check_no_toolkit "$file"
 done
 
-# The application object reaches the components and the backends as what they are given (their
-# form, the dispatcher a backend is attached to); the global is set by Application.cpp and used by
-# the program. These files still find it through the global, and none may join them.
-global_app_pending=(platform/Components.cpp platform/MediaPlayer.cpp platform/RemoteControl.cpp
-  platform/qt/QtDBusMenu.cpp platform/qt/QtStatusNotifier.cpp platform/win32/Win32App.cpp
-  platform/win32/Win32Forms.cpp)
+# The shared headers sit below the components and the backends both: the plain types, the peers,
+# what the program hands down and the backend's interface. They include standard C++ and one
+# another, never a component.
+shared=(platform/Types.h platform/Peers.h platform/Program.h platform/Backend.h
+  platform/MediaEngine.h)
+is_shared() {
+  local f
+  for f in "${shared[@]}"; do [ "$1" = "$f" ] && return 0; done
+  return 1
+}
+for file in "${shared[@]}"; do
+  [ -f "$file" ] || continue
+  while read -r kind name; do
+    [ "$kind" = q ] || continue
+    is_shared "$name" || fail "$file" "includes \"$name\": the shared headers name no component"
+  done < <(includes "$file")
+done
+
+# A backend realises the components and reaches the program only through what it is given (the
+# program it is attached to, each component's own): never the program itself, its application
+# object, or another backend.
+backends=(qt gstreamer win32 fake)
+for dir in "${backends[@]}"; do
+  for file in platform/$dir/*.h platform/$dir/*.cpp; do
+    [ -f "$file" ] || continue
+    while read -r kind name; do
+      [ "$kind" = q ] || continue
+      case $name in
+        app/*) fail "$file" "includes \"$name\": a backend never sees the program" ;;
+        platform/Application.h) fail "$file" "includes \"$name\": a backend is given the program" ;;
+        platform/*/*)
+          [[ $name == platform/$dir/* ]] ||
+            fail "$file" "includes \"$name\": one backend does not reach into another" ;;
+      esac
+    done < <(includes "$file")
+  done
+done
+
+# No global application object: a component takes the program from its owner, a form and the
+# remote control are made with it, a backend is given it.
 while IFS= read -r file; do
-  case $file in platform/Application.h | platform/Application.cpp) continue ;; esac
-  pending=no
-  for f in "${global_app_pending[@]}"; do [ "$file" = "$f" ] && pending=yes; done
-  [ "$pending" = yes ] && continue
   # Comments may name it; code may not.
   if sed 's|//.*$||' "$file" |
      grep -qE '(^|[^A-Za-z_0-9])Application([^A-Za-z_0-9.]|$)'; then
-    fail "$file" "uses the global application object: take what is needed from the owner"
+    fail "$file" "uses a global application object: take the program from the owner"
   fi
-done < <(find platform -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform app -name '*.h' -o -name '*.cpp' | sort)
 
 # The video window tells its owner through an event; it never reaches back into the main window.
 for file in app/untVideo.h app/untVideo.cpp; do

@@ -38,7 +38,20 @@ cases=(
   "platform/qt/QtControls.cpp|void Planted() { plat::Application->Terminate(); }|fail"
   "platform/fake/FakeBackend.cpp|bool Planted() { return Application != nullptr; }|fail"
   "platform/qt/QtForms.cpp|// plat::Application->Terminate() is not called here|pass"
-  "app/untMain.cpp|void Planted() { plat::Application->Terminate(); }|pass"
+  "app/untMain.cpp|void Planted() { plat::Application->Terminate(); }|fail"
+  "platform/qt/QtForms.cpp|#include \"app/untMain.h\"|fail"
+  "platform/win32/Win32App.cpp|#include \"app/untVideo.h\"|fail"
+  "platform/gstreamer/GstMedium.cpp|#include \"app/untMain.h\"|fail"
+  "platform/fake/FakeBackend.h|#include \"app/untMain.h\"|fail"
+  "platform/win32/Win32Forms.cpp|#include \"platform/Application.h\"|fail"
+  "platform/qt/QtApp.cpp|#include \"platform/gstreamer/GstEngine.h\"|fail"
+  "platform/win32/Win32App.cpp|#include \"platform/qt/QtBackend.h\"|fail"
+  "platform/qt/QtApp.cpp|#include \"platform/qt/QtTray.h\"|pass"
+  "platform/Types.h|#include \"platform/Components.h\"|fail"
+  "platform/Peers.h|#include \"platform/RemoteControl.h\"|fail"
+  "platform/Backend.h|#include \"platform/Components.h\"|fail"
+  "platform/Program.h|#include \"platform/Application.h\"|fail"
+  "platform/Backend.h|#include \"platform/Types.h\"|pass"
 )
 
 copy_tree

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "platform/fake/FakeBackend.h"
 #include "platform/gstreamer/GstEngine.h"
 #include "tests/media/MediaFiles.h"
 #include "tests/media/TimedEngine.h"
@@ -52,7 +54,12 @@ int main(int argc, char** argv) {
 
   auto timed = std::make_unique<test::TimedEngine>(gst::CreateGstEngine(options));
   test::TimedEngine& engine = *timed;
-  plat::TMediaPlayer player(std::move(timed));
+  // The player as a form holds it; the fake backend stands in for the windows, which the media
+  // player never asks for.
+  plat::fake::FakeBackend backend;
+  plat::TApplication app(backend, "");
+  plat::TForm form(app);
+  plat::TMediaPlayer player(form, std::move(timed));
   std::printf("%-32s %8s %8s %8s %8s %8s %6s  %s\n", "file", "open ms", "play ms", "watch ms",
               "other ms", "peak MiB", "plays", "slowest other call, error");
   for (int round = 0; round < rounds; ++round) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/Components.h"
+#include "platform/RemoteControl.h"
 
 namespace brellow::plat::fake {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Components.h"
+#include "platform/RemoteControl.h"
 #include "platform/qt/QtBackend.h"
 
 class QApplication;

@@ -11,19 +11,19 @@ namespace {
 
 // Hands one mouse event of a widget to its component's handler, with the button (for a press or
 // a release), the modifiers and buttons held, and the point in the component's coordinates.
-// The handler is copied: it may destroy its own component. It runs under the program's
-// dispatcher, as the components' own events do.
+// The handler is copied: it may destroy its own component. It runs as an event of the program,
+// as the components' own events do.
 template <class Handler>
-void ForwardMouse(plat::IDispatcher* dispatcher, plat::TControl* sender, const Handler& handler,
+void ForwardMouse(plat::IProgram* program, plat::TControl* sender, const Handler& handler,
                   const QMouseEvent& event, QPoint at) {
   if (!sender || !handler) return;
   const plat::TShiftState shift = ToShiftState(event.modifiers(), event.buttons());
   if constexpr (std::is_same_v<Handler, plat::TMouseMoveEvent>) {
-    plat::DispatchThrough(dispatcher,
+    plat::DispatchThrough(program,
                           [sender, handler, shift, at] { handler(sender, shift, at.x(), at.y()); });
   } else {
     const plat::TMouseButton button = ToMouseButton(event.button());
-    plat::DispatchThrough(dispatcher, [sender, handler, button, shift, at] {
+    plat::DispatchThrough(program, [sender, handler, button, shift, at] {
       handler(sender, button, shift, at.x(), at.y());
     });
   }
@@ -86,17 +86,15 @@ QPoint ImageWidget::PicturePoint(const QMouseEvent* event) const {
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {
-  if (Image())
-    ForwardMouse(Dispatcher(), Image(), Image()->OnMouseDown, *event, PicturePoint(event));
+  if (Image()) ForwardMouse(Program(), Image(), Image()->OnMouseDown, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (Image())
-    ForwardMouse(Dispatcher(), Image(), Image()->OnMouseMove, *event, PicturePoint(event));
+  if (Image()) ForwardMouse(Program(), Image(), Image()->OnMouseMove, *event, PicturePoint(event));
 }
 
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (Image()) ForwardMouse(Dispatcher(), Image(), Image()->OnMouseUp, *event, PicturePoint(event));
+  if (Image()) ForwardMouse(Program(), Image(), Image()->OnMouseUp, *event, PicturePoint(event));
 }
 
 // ----- FlatButton ------------------------------------------------------------------------------
@@ -171,7 +169,7 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
 void PanelWidget::mousePressEvent(QMouseEvent* event) {
   auto* panel = static_cast<plat::TPanel*>(control_);
   if (panel)
-    ForwardMouse(Dispatcher(), panel, panel->OnMouseDown, *event, event->position().toPoint());
+    ForwardMouse(Program(), panel, panel->OnMouseDown, *event, event->position().toPoint());
 }
 
 }  // namespace brellow::qt

@@ -26,12 +26,12 @@ class ControlWidget {
   virtual void Refresh() {}
 
  protected:
-  // Runs a handler of the component under the program's dispatcher, as the components' own
-  // events run.
+  // Runs a handler of the component as an event of the program, as the components' own events
+  // run.
   void Run(const std::function<void()>& handler) const {
-    plat::DispatchThrough(backend_.Dispatcher(), handler);
+    plat::DispatchThrough(backend_.Program(), handler);
   }
-  plat::IDispatcher* Dispatcher() const { return backend_.Dispatcher(); }
+  plat::IProgram* Program() const { return backend_.Program(); }
 
   plat::TControl* control_;
 

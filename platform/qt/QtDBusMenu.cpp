@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QTimer>
 
-#include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
@@ -240,11 +239,7 @@ bool DBusMenuExporter::Refresh() {
 bool DBusMenuExporter::Prepare() {
   plat::TPopupMenu* menu = menu_;
   if (menu && menu->OnPopup) {
-    if (plat::Application) {
-      plat::Application->Dispatch([menu] { menu->OnPopup(menu); });
-    } else {
-      menu->OnPopup(menu);
-    }
+    menu->Program().Dispatch([menu] { menu->OnPopup(menu); });
   }
   return Refresh();
 }

@@ -43,8 +43,8 @@ class FormWindow final : public QWidget {
     if (!form_ || !event->spontaneous()) return;
     plat::TForm* form = form_;
     event->ignore();
-    if (plat::IDispatcher* dispatcher = backend_.Dispatcher())
-      dispatcher->CloseRequested(*form);
+    if (plat::IProgram* program = backend_.Program())
+      program->CloseRequested(*form);
     else
       form->Hide();
   }
@@ -105,8 +105,8 @@ class QtFormPeer final : public plat::IFormPeer {
  public:
   QtFormPeer(QtBackend& backend, plat::TForm& form)
       : backend_(backend), form_(form), window_(new FormWindow(&form, backend)) {
-    plat::IDispatcher* dispatcher = backend_.Dispatcher();
-    window_->setWindowTitle(FromLocal(dispatcher ? dispatcher->WindowTitle(form) : form.Caption));
+    const plat::IProgram* program = backend_.Program();
+    window_->setWindowTitle(FromLocal(program ? program->WindowTitle(form) : form.Caption));
     backend_.AddFormWindow(window_);
   }
 

@@ -9,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
 
 namespace brellow::qt {
@@ -105,7 +104,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 QString StatusNotifierItem::Title() const {
-  return plat::Application ? FromLocal(plat::Application->Title) : QString();
+  return FromLocal(icon_.Program().Title());
 }
 
 // The title and the icon's own name without its "tray" prefix: "quenloft-prev". A host that

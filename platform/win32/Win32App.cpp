@@ -42,14 +42,6 @@ TStartShow StartShowOfThisProcess() {
   return TStartShow::Normal;
 }
 
-void RunHandler(const std::function<void()>& handler) {
-  if (plat::Application) {
-    plat::Application->Dispatch(handler);
-  } else {
-    handler();
-  }
-}
-
 void PostToGuiThread(std::function<void()> work) {
   std::lock_guard<std::mutex> hold(postedLock);
   if (!postedWindow) return;
@@ -199,15 +191,14 @@ LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       // Restoring through the taskbar entry is the same restore a tray icon's release does.
       if ((wParam & 0xFFF0) == SC_RESTORE && minimized_) {
-        RunHandler([this] { RestoreFromMinimized(); });
+        plat::DispatchThrough(Program(), [this] { RestoreFromMinimized(); });
         return 0;
       }
       if ((wParam & 0xFFF0) == SC_CLOSE) {
-        // Closing the taskbar entry closes the application, as closing its main form does:
-        // the run ends without saving.
-        RunHandler([] {
-          if (plat::Application) plat::Application->Terminate();
-        });
+        // Closing the taskbar entry is closing the program's main window.
+        if (plat::IProgram* program = Program()) {
+          if (plat::TForm* main = program->MainForm()) program->CloseRequested(*main);
+        }
         return 0;
       }
       break;
@@ -320,7 +311,8 @@ void Win32Backend::CenterAppWindow() {
 void Win32Backend::ShowAppWindow(int command) {
   // The title is the application's, read when the entry appears (it is set after the backend is
   // made).
-  if (plat::Application) SetWindowTextW(appWindow_, Widen(plat::Application->Title).c_str());
+  if (const plat::IProgram* program = Program())
+    SetWindowTextW(appWindow_, Widen(program->Title()).c_str());
   CenterAppWindow();
   ShowWindow(appWindow_, command);
   appShown_ = command != SW_HIDE;
@@ -338,11 +330,12 @@ void Win32Backend::ApplyTaskbarRule() {
 
 bool Win32Backend::HoldBackShow(FormPeer& form) {
   if (!minimized_) return false;
-  const bool isMain = plat::Application && plat::Application->MainForm() == &FormOf(form);
+  const plat::IProgram* program = Program();
+  const bool isMain = program && program->MainForm() == &FormOf(form);
   if (isMain && !heldBack_) {
     heldBack_ = &form;
-    // The minimized entry was made before the application had its title.
-    SetWindowTextW(appWindow_, Widen(plat::Application->Title).c_str());
+    // The minimized entry was made before the program was attached.
+    SetWindowTextW(appWindow_, Widen(program->Title()).c_str());
     return true;
   }
   if (&form == heldBack_) return true;  // still held: the restore shows it

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/Components.h"
+#include "platform/RemoteControl.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Backend.h"
 #include "platform/win32/Win32Handles.h"
@@ -26,10 +27,6 @@ std::string Narrow(const std::wstring& text);
 // files, when every character of it has a byte there and those bytes read back as the same name;
 // as UTF-8 otherwise. Names read from files keep the bytes they had.
 std::string ChosenName(const std::wstring& name);
-
-// Runs an event handler under the application's exception display, as the components' own
-// events do.
-void RunHandler(const std::function<void()>& handler);
 
 // The private window messages of the backend's windows.
 enum : UINT {

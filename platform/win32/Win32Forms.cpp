@@ -196,16 +196,12 @@ class FormPeer final : public plat::IFormPeer {
         }
         break;
       case WM_CLOSE: {
-        // A borderless window can still be closed (Alt+F4). Closing the main form ends the run
-        // without saving; any other form is hidden through its model.
-        plat::TForm* form = &form_;
-        RunHandler([form] {
-          if (plat::Application && plat::Application->MainForm() == form) {
-            plat::Application->Terminate();
-          } else {
-            form->Hide();
-          }
-        });
+        // A borderless window can still be closed (Alt+F4); the program decides what that means.
+        if (plat::IProgram* program = backend_.Program()) {
+          program->CloseRequested(form_);
+        } else {
+          form_.Hide();
+        }
         return 0;
       }
       case WM_DPICHANGED:
@@ -272,14 +268,17 @@ POINT ModelPoint(const plat::TControl& control, const Win32Backend& backend) {
   return {x - form.Left() - control.Left(), y - form.Top() - control.Top()};
 }
 
-// Hands one press or release to a control's handler. The handler is copied: it may destroy its
-// own component.
-void ForwardButton(plat::TControl& control, const plat::TMouseEvent& handler,
-                   plat::TMouseButton button, WPARAM keys, POINT at) {
+// Hands one press or release to a control's handler, at the point under the cursor. The handler
+// is copied: it may destroy its own component.
+void ForwardButton(const Win32Backend& backend, plat::TControl& control,
+                   const plat::TMouseEvent& handler, plat::TMouseButton button, WPARAM keys) {
   if (!handler) return;
+  const POINT at = ModelPoint(control, backend);
   plat::TControl* sender = &control;
   const plat::TShiftState shift = ShiftOf(keys);
-  RunHandler([sender, handler, button, shift, at] { handler(sender, button, shift, at.x, at.y); });
+  plat::DispatchThrough(backend.Program(), [sender, handler, button, shift, at] {
+    handler(sender, button, shift, at.x, at.y);
+  });
 }
 
 // ----- TImage ------------------------------------------------------------------------------------
@@ -303,13 +302,13 @@ class ImagePeer final : public ControlPeer<> {
     if (ButtonDown(msg, button)) {
       // The picture keeps the mouse while a button is held, so a fast drag is not lost.
       SetCapture(hwnd_);
-      ForwardButton(image, image.OnMouseDown, button, wParam, ModelPoint(image, form_.Backend()));
+      ForwardButton(form_.Backend(), image, image.OnMouseDown, button, wParam);
       return 0;
     }
     if (ButtonUp(msg, button)) {
       if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd_)
         ReleaseCapture();
-      ForwardButton(image, image.OnMouseUp, button, wParam, ModelPoint(image, form_.Backend()));
+      ForwardButton(form_.Backend(), image, image.OnMouseUp, button, wParam);
       return 0;
     }
     if (msg == WM_MOUSEMOVE) {
@@ -318,7 +317,8 @@ class ImagePeer final : public ControlPeer<> {
       plat::TControl* sender = &image;
       const plat::TShiftState shift = ShiftOf(wParam);
       const POINT at = ModelPoint(image, form_.Backend());
-      RunHandler([sender, handler, shift, at] { handler(sender, shift, at.x, at.y); });
+      plat::DispatchThrough(form_.Backend().Program(),
+                            [sender, handler, shift, at] { handler(sender, shift, at.x, at.y); });
       return 0;
     }
     return DefWindowProcW(hwnd_, msg, wParam, lParam);
@@ -384,7 +384,7 @@ class ButtonPeer final : public ControlPeer<> {
           // The last thing done here: the handler may hide or destroy this button's window.
           const plat::TNotifyEvent handler = button.OnClick;
           plat::TSpeedButton* sender = &button;
-          RunHandler([handler, sender] { handler(sender); });
+          plat::DispatchThrough(form_.Backend().Program(), [handler, sender] { handler(sender); });
         }
         return 0;
       }
@@ -472,7 +472,7 @@ class PanelPeer final : public ControlPeer<plat::IPanelPeer> {
     auto& panel = static_cast<plat::TPanel&>(control_);
     plat::TMouseButton button;
     if (ButtonDown(msg, button)) {
-      ForwardButton(panel, panel.OnMouseDown, button, wParam, ModelPoint(panel, form_.Backend()));
+      ForwardButton(form_.Backend(), panel, panel.OnMouseDown, button, wParam);
       return 0;
     }
     return DefWindowProcW(hwnd_, msg, wParam, lParam);

@@ -11,6 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/Application.h"
+#include "platform/fake/FakeBackend.h"
+
 namespace brellow {
 namespace {
 
@@ -175,7 +178,10 @@ TEST(TrayIconImages, EachTraySizeIsDrawnAtThatSize) {
 
 // The tray image list: the 16 px pictures, and each of them again at the larger tray sizes.
 TEST(TrayIconImages, TheTrayListCarriesEverySize) {
-  plat::TImageList list;
+  plat::fake::FakeBackend backend;
+  plat::TApplication app(backend, "");
+  plat::TForm owner(app);
+  plat::TImageList list(owner);
   LoadTrayIcons(list);
   ASSERT_EQ(list.Images.size(), 5u);
   ASSERT_EQ(list.OtherSizes.size(), 5u);

@@ -108,7 +108,7 @@ class RemoteTest : public testing::AppFixture {
  protected:
   void SetUp() override {
     StartUp();
-    remote_.emplace();
+    remote_.emplace(*app);
     WireRemoteControl(Main(), *remote_);
     EndSplash();
     a_ = Song("a.mp3", 4000);
@@ -363,7 +363,7 @@ using RemoteAbsentAppTest = testing::AppFixture;
 TEST_F(RemoteAbsentAppTest, WithoutAPeerNothingWatchesThePlayer) {
   backend.remoteAvailable = false;
   StartUp();
-  plat::TRemoteControl remote;
+  plat::TRemoteControl remote(*app);
   WireRemoteControl(Main(), remote);
   EndSplash();
   Main().CurrSong = Song("a.mp3");

@@ -571,7 +571,6 @@ TEST_F(StartUpTest, NormalRunReturnsZeroAndLeavesNoWindowBehind) {
   EXPECT_TRUE(backend.messages.empty());
   EXPECT_EQ(frmMain, nullptr);
   EXPECT_EQ(frmVideo, nullptr);
-  EXPECT_EQ(plat::Application, nullptr);
 }
 
 // A state file that exists but cannot be read ends the start-up with the error table's message

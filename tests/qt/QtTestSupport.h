@@ -30,10 +30,15 @@ class BackendEnvironment : public ::testing::Environment {
       qputenv("QT_QPA_PLATFORM", "offscreen");
       backend_ = CreateQtBackend(nullptr);
       if (!backend_) std::abort();  // the offscreen platform needs no display
-      app_ = std::make_unique<plat::TApplication>(*backend_);
-      app_->Title = "Quenloft";
+      app_ = std::make_unique<plat::TApplication>(*backend_, "Quenloft");
     }
     return static_cast<QtBackend&>(*backend_);
+  }
+  // The application object the backend is attached to: the program of every component a test
+  // makes.
+  static plat::TApplication& App() {
+    Get();
+    return *app_;
   }
   void TearDown() override {
     app_.reset();
@@ -47,6 +52,10 @@ class BackendEnvironment : public ::testing::Environment {
 
 inline QtBackend& Backend() {
   return BackendEnvironment::Get();
+}
+
+inline plat::TApplication& App() {
+  return BackendEnvironment::App();
 }
 
 // Runs `step` once the next modal wait has started (from inside its event loop).

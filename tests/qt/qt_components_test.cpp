@@ -44,7 +44,7 @@ struct MouseCall {
 
 class TestForm : public plat::TForm {
  public:
-  TestForm() {
+  explicit TestForm(plat::IProgram& program = App()) : TForm(program) {
     SetClientSize(200, 100);
     Position = plat::TPosition::poScreenCenter;
     plat::TBitmap pic(200, 100, 0xFF102030);
@@ -71,7 +71,7 @@ class TestForm : public plat::TForm {
 
 class VideoLikeForm : public plat::TForm {
  public:
-  VideoLikeForm() {
+  explicit VideoLikeForm(plat::IProgram& program = App()) : TForm(program) {
     WindowState = plat::TWindowState::wsMaximized;
     SetClientSize(688, 453);
     panel.SetBounds(0, 0, 688, 453);
@@ -302,17 +302,18 @@ TEST(Forms, TheFormFocusedLastIsNoted) {
   Backend();
   TestForm* about = nullptr;
   VideoLikeForm* video = nullptr;
-  plat::Application->CreateForm(about);
-  plat::Application->CreateForm(video);
+  plat::TApplication& app = App();
+  app.CreateForm(about);
+  app.CreateForm(video);
   about->Show();
-  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == about; }));
+  EXPECT_TRUE(WaitFor([&] { return app.LastFocused() == about; }));
   video->Show();
-  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == video; }));
+  EXPECT_TRUE(WaitFor([&] { return app.LastFocused() == video; }));
   about->BringToFront();
-  EXPECT_TRUE(WaitFor([&] { return plat::Application->LastFocused() == about; }));
-  plat::Application->DestroyForm(about);
-  EXPECT_EQ(plat::Application->LastFocused(), nullptr);
-  plat::Application->DestroyForm(video);
+  EXPECT_TRUE(WaitFor([&] { return app.LastFocused() == about; }));
+  app.DestroyForm(about);
+  EXPECT_EQ(app.LastFocused(), nullptr);
+  app.DestroyForm(video);
 }
 
 // A form destroyed from inside a handler of its own window must not pull the window out from
@@ -334,8 +335,8 @@ TEST(Forms, DestroyedFromItsOwnHandler) {
 
 // ----- timers ------------------------------------------------------------------------------------
 TEST(Timers, TickWhileEnabledAndStopWhenDisabled) {
-  Backend();
-  plat::TTimer timer;
+  plat::TForm owner(App());
+  plat::TTimer timer(owner);
   int ticks = 0;
   timer.OnTimer = [&](plat::TObject*) {
     if (++ticks == 3) timer.SetEnabled(false);
@@ -353,7 +354,8 @@ TEST(Timers, TickWhileEnabledAndStopWhenDisabled) {
 TEST(TrayIcons, NoNotificationAreaIsTheShellsRefusal) {
   Backend();
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
-  plat::TTrayIcon icon;
+  plat::TForm owner(App());
+  plat::TTrayIcon icon(owner);
   icon.Hint = "Play";
   EXPECT_THROW(icon.SetVisible(true), plat::ETrayIconError);
   EXPECT_FALSE(icon.Visible());
@@ -387,9 +389,11 @@ class MenuData : public ::testing::Test {
     menu.Images = &images;
     menu.Items = {&a, &sep1, &hidden, &sep2, &off, &checked, &sub};
   }
-  plat::TImageList images;
-  plat::TMenuItem a, sep1, hidden, sep2, off, checked, sub, r1, r2;
-  plat::TPopupMenu menu;
+  plat::TForm owner{App()};
+  plat::TImageList images{owner};
+  plat::TMenuItem a{owner}, sep1{owner}, hidden{owner}, sep2{owner}, off{owner}, checked{owner},
+      sub{owner}, r1{owner}, r2{owner};
+  plat::TPopupMenu menu{owner};
 };
 
 TEST_F(MenuData, BuiltFromTheItems) {

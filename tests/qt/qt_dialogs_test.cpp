@@ -85,10 +85,11 @@ class FileDialogs : public ::testing::Test {
   }
   static QComboBox* Combo(QFileDialog& d) { return d.findChild<QComboBox*>("fileTypeCombo"); }
   QTemporaryDir dir;
+  plat::TForm owner{App()};  // of the dialogs
 };
 
 TEST_F(FileDialogs, ShowsDescriptionsAsGivenAndOffersTheLastChoice) {
-  plat::TOpenDialog od;
+  plat::TOpenDialog od(owner);
   od.Options = plat::TOpenDialog::ofHideReadOnly | plat::TOpenDialog::ofPathMustExist |
                plat::TOpenDialog::ofFileMustExist | plat::TOpenDialog::ofEnableSizing;
   od.Filter = SongFilter;
@@ -125,7 +126,7 @@ TEST_F(FileDialogs, ShowsDescriptionsAsGivenAndOffersTheLastChoice) {
 TEST_F(FileDialogs, FirstTimeAndOutOfRangeIndexSelectTheFirstEntry) {
   for (int index : {1, 0, 9, -4}) {
     SCOPED_TRACE(index);
-    plat::TOpenDialog od;
+    plat::TOpenDialog od(owner);
     od.Filter = SongFilter;
     od.FilterIndex = index;
     QFileDialog d;
@@ -143,7 +144,7 @@ TEST_F(FileDialogs, SaveDialogModes) {
   for (const Case& c :
        {Case{plat::TOpenDialog::ofOverwritePrompt | plat::TOpenDialog::ofHideReadOnly, true},
         Case{plat::TOpenDialog::ofHideReadOnly, false}}) {
-    plat::TSaveDialog spd;
+    plat::TSaveDialog spd(owner);
     spd.Filter = PlaylistFilter;
     spd.Options = c.options;
     QFileDialog d;
@@ -156,7 +157,7 @@ TEST_F(FileDialogs, SaveDialogModes) {
 }
 
 TEST_F(FileDialogs, ExecuteReturnsThePathOnAcceptAndNothingOnCancel) {
-  plat::TOpenDialog opd;
+  plat::TOpenDialog opd(owner);
   opd.Filter = PlaylistFilter;
   opd.Options = plat::TOpenDialog::ofFileMustExist;
   const std::string chosen = Path("list.m3u");
@@ -185,7 +186,7 @@ TEST_F(FileDialogs, ExecuteReturnsThePathOnAcceptAndNothingOnCancel) {
 TEST_F(FileDialogs, TheNextDialogOfTheRunOffersTheFolderHistory) {
   QTemporaryDir other;
   ASSERT_TRUE(other.isValid());
-  plat::TOpenDialog opd;
+  plat::TOpenDialog opd(owner);
   opd.Filter = PlaylistFilter;
   WhenWaiting([this] {
     auto* d = VisibleTopLevel<QFileDialog>();
@@ -195,7 +196,7 @@ TEST_F(FileDialogs, TheNextDialogOfTheRunOffersTheFolderHistory) {
   });
   ASSERT_TRUE(Backend().ExecuteFileDialog(opd));
 
-  plat::TOpenDialog od;
+  plat::TOpenDialog od(owner);
   od.FileName = QFile::encodeName(other.filePath("song.mp3")).toStdString();
   QStringList history;
   QString startedIn;
@@ -213,7 +214,7 @@ TEST_F(FileDialogs, TheNextDialogOfTheRunOffersTheFolderHistory) {
 }
 
 TEST_F(FileDialogs, SaveOverAnExistingFileAsksFirst) {
-  plat::TSaveDialog spd;
+  plat::TSaveDialog spd(owner);
   spd.Filter = PlaylistFilter;
   spd.Options = plat::TOpenDialog::ofOverwritePrompt;
   int questions = 0;

@@ -104,7 +104,8 @@ class MprisTest : public ::testing::Test {
 
   // The remote on the service connection, answering from `player_`.
   void Publish() {
-    remote_.emplace([this](plat::TRemoteControl& r) { return CreateMprisPeer(r, *service_); });
+    remote_.emplace(testing::App(),
+                    [this](plat::TRemoteControl& r) { return CreateMprisPeer(r, *service_); });
     remote_->OnReadState = [this] { return player_.state; };
     remote_->OnReadPosition = [this] { return player_.positionMs; };
     remote_->OnReadLength = [this] { return player_.lengthMs; };
@@ -556,7 +557,8 @@ TEST_F(MprisTest, WithoutABusThereIsNoRemoteAndTheComponentStillAnswers) {
   QDBusConnection nowhere = QDBusConnection::connectToBus(
       QStringLiteral("unix:path=/nonexistent/brellow-no-bus"), QStringLiteral("mpris-nowhere"));
   ASSERT_FALSE(nowhere.isConnected());
-  plat::TRemoteControl remote([&](plat::TRemoteControl& r) { return CreateMprisPeer(r, nowhere); });
+  plat::TRemoteControl remote(testing::App(),
+                              [&](plat::TRemoteControl& r) { return CreateMprisPeer(r, nowhere); });
   bool commanded = false;
   remote.OnCommand = [&](TRemoteCommand) { commanded = true; };
   remote.OnReadState = [] {

@@ -146,7 +146,7 @@ class StatusNotifier : public ::testing::Test {
     popups = 0;
 
     for (int i = 0; i < 5; ++i) {
-      owned.push_back(std::make_unique<plat::TTrayIcon>());
+      owned.push_back(std::make_unique<plat::TTrayIcon>(owner));
       icons[i] = owned.back().get();
       plat::TTrayIcon& icon = *icons[i];
       icon.Name = Icons[i].name;
@@ -218,9 +218,11 @@ class StatusNotifier : public ::testing::Test {
   }
 
   QDBusConnection client{QString()};
-  plat::TImageList trayImages, menuImages;
-  plat::TMenuItem add, sep, remove, r1, r2, song1, song2, off;
-  plat::TPopupMenu menu;
+  plat::TForm owner{App()};  // of the components below
+  plat::TImageList trayImages{owner}, menuImages{owner};
+  plat::TMenuItem add{owner}, sep{owner}, remove{owner}, r1{owner}, r2{owner}, song1{owner},
+      song2{owner}, off{owner};
+  plat::TPopupMenu menu{owner};
   int songs = 1;
   int current = 0;
   int popups = 0;
@@ -567,7 +569,7 @@ TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
   EXPECT_EQ(seen.layoutUpdates, 0);
 
   // A new item is a new layout.
-  plat::TMenuItem extra;
+  plat::TMenuItem extra(owner);
   extra.Caption = "Extra";
   menu.Items.push_back(&extra);
   ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);

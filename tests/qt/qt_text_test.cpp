@@ -13,8 +13,8 @@ namespace {
 // The menu and the box that names a missing song show the name readably; the items keep their
 // bytes.
 TEST(DisplayText, MenuCaptionsAndMessageBoxesShowTheConvertedText) {
-  Backend();
-  plat::TMenuItem song;
+  plat::TForm owner(App());
+  plat::TMenuItem song(owner);
   song.Caption = "&1. caf\xE9.wav";
   QMenu qmenu;
   std::vector<std::pair<QAction*, plat::TMenuItem*>> picks;
