@@ -1,18 +1,68 @@
-# Brellow-<version>-win64.zip (win32 for the i686 build): the executable and a short readme, made
-# by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it).
+# What a Windows user gets, made from Brellow.exe as built:
+# - app/dist/Brellow.exe: the program without its debug information (a twentieth of the size), and
+#   Brellow.exe.debug beside the packages: that information alone, which the program names in its
+#   debug link, so a debugger given both reads crash addresses as functions and lines;
+# - Brellow-<version>-win64.zip (win32 for the i686 build): that program and a short readme, made
+#   by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it);
+# - Brellow-<version>-win64.msi, the installer (dist/windows/Brellow.wxs), built by wixl as the
+#   target brellow_msi, part of every 64-bit build (wixl takes a second).
 if(NOT TARGET Brellow)
   return()
 endif()
-install(TARGETS Brellow RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(brellow_package_arch win64)
 else()
   set(brellow_package_arch win32)
 endif()
+
+set(brellow_shipped_dir ${CMAKE_BINARY_DIR}/app/dist)
+set(brellow_shipped_exe ${brellow_shipped_dir}/Brellow.exe)
+set(brellow_debug_file ${CMAKE_BINARY_DIR}/Brellow.exe.debug)
+# The debug link names the file without a folder; the debugger looks beside the executable and in
+# its own debug folders, and checks the file's CRC against the link.
+add_custom_command(OUTPUT ${brellow_shipped_exe} ${brellow_debug_file}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${brellow_shipped_dir}
+  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Brellow> ${brellow_debug_file}
+  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${brellow_debug_file}
+          $<TARGET_FILE:Brellow> ${brellow_shipped_exe}
+  DEPENDS Brellow
+  COMMENT "Splitting Brellow.exe into the shipped program and Brellow.exe.debug")
+add_custom_target(brellow_shipped ALL DEPENDS ${brellow_shipped_exe} ${brellow_debug_file})
+
+install(PROGRAMS ${brellow_shipped_exe} DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Brellow)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Brellow-${PROJECT_VERSION}-${brellow_package_arch})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)
+
+# The installer. Windows Installer compares versions of three fields, so the project's version
+# gets its third (0 when it has none).
+if(NOT brellow_package_arch STREQUAL win64)
+  return()
+endif()
+find_program(BRELLOW_WIXL wixl)
+if(NOT BRELLOW_WIXL)
+  message(STATUS "wixl not found: no .msi (scripts/install-deps.sh installs it)")
+  return()
+endif()
+set(brellow_msi_version
+    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+if(PROJECT_VERSION_PATCH STREQUAL "")
+  set(brellow_msi_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+endif()
+set(brellow_msi ${CMAKE_BINARY_DIR}/Brellow-${PROJECT_VERSION}-win64.msi)
+set(brellow_wxs ${PROJECT_SOURCE_DIR}/dist/windows/Brellow.wxs)
+# wixl takes its source files by paths relative to where it runs (absolute ones it refuses).
+file(RELATIVE_PATH wixl_exe ${CMAKE_BINARY_DIR} ${brellow_shipped_exe})
+file(RELATIVE_PATH wixl_readme ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/dist/windows/README.txt)
+add_custom_command(OUTPUT ${brellow_msi}
+  COMMAND ${BRELLOW_WIXL} --arch x64 -o ${brellow_msi}
+          -D Version=${brellow_msi_version} -D Exe=${wixl_exe} -D Icon=app/Brellow.ico
+          -D Readme=${wixl_readme} ${brellow_wxs}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${brellow_wxs} ${brellow_shipped_exe} ${PROJECT_SOURCE_DIR}/dist/windows/README.txt
+  COMMENT "Building Brellow-${PROJECT_VERSION}-win64.msi")
+add_custom_target(brellow_msi ALL DEPENDS ${brellow_msi})

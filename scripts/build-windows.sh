@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Brellow for Windows on a Debian machine: installs what is missing (mingw-w64, Wine,
 # GoogleTest's source), cross-builds the 64-bit (build-win64/) and 32-bit (build-win32/) program
-# and test suites, packs Brellow-<version>-win64.zip, and prints where everything is.
+# and test suites with the installer (Brellow-<version>-win64.msi), packs
+# Brellow-<version>-win64.zip, and prints where everything is.
 # Extra arguments go to both CMake configurations. Warnings are errors in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,10 @@ for arch in x86_64 i686; do
 done
 if [ -f build-win64/app/Brellow.exe ]; then
   (cd build-win64 && cpack -G ZIP >/dev/null)
-  echo "Package: $(ls "$PWD"/build-win64/Brellow-*-win64.zip)"
+  echo "Portable zip: $(ls "$PWD"/build-win64/Brellow-*-win64.zip)"
+  if ls build-win64/Brellow-*-win64.msi >/dev/null 2>&1; then
+    echo "Installer:    $(ls "$PWD"/build-win64/Brellow-*-win64.msi)"
+  fi
+  echo "Debug information of the shipped Brellow.exe: $PWD/build-win64/Brellow.exe.debug"
 fi
 echo "Run the 64-bit tests under Wine: bash tests/windows/wine_env.sh run ctest --test-dir build-win64 -L windows"

@@ -42,8 +42,9 @@ packages=(
   # its cross-built tests, and 64-bit Wine, which runs them; Wine's MCI plays through the GStreamer
   # plugins above
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
-  # the packages: the Debian package's build and its checks, and the Windows installer's builder
-  debhelper lintian appstream wixl
+  # the packages: the Debian package's build and its checks, the Windows installer's builder and
+  # the reader of what it built
+  debhelper lintian appstream wixl msitools
   # more tray hosts: XEmbed trays that sort or put new icons first, and StatusNotifier hosts
   # (GNOME Shell with its AppIndicator extension, a GTK one)
   tint2 polybar i3-wm gnome-shell gnome-shell-extension-appindicator haskell-gtk-sni-tray-utils
