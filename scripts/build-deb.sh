@@ -18,11 +18,12 @@ if command -v ccache >/dev/null; then
   CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
   export CCACHE_DIR
 fi
-dpkg-buildpackage -us -uc -b >build-deb.log 2>&1 || { tail -40 build-deb.log; exit 1; }
+log=$(mktemp)
+dpkg-buildpackage -us -uc -b >"$log" 2>&1 || { tail -40 "$log"; rm -f "$log"; exit 1; }
 rm -rf build-deb
 mkdir -p build-deb
 for f in "${made[@]}"; do mv "../$f" build-deb/; done
-mv build-deb.log build-deb/
+mv "$log" build-deb/build.log
 deb=build-deb/brellow_${version}_$arch.deb
 
 # lintian: tags of error and warning level fail; the informational ones are printed.
