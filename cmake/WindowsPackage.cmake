@@ -1,7 +1,8 @@
-# What a Windows user gets, made from Brellow.exe as built:
-# - app/dist/Brellow.exe: the program without its debug information (a twentieth of the size), and
-#   Brellow.exe.debug beside the packages: that information alone, which the program names in its
-#   debug link, so a debugger given both reads crash addresses as functions and lines;
+# What a Windows user gets, made from Brellow.exe as built (whose debug information the build
+# already keeps apart, in app/Brellow.exe.debug, named by the program's debug link):
+# - app/dist/Brellow.exe: the program without its symbol table either, about half the size, its
+#   debug link kept; and Brellow.exe.debug beside the packages, so a debugger given both reads
+#   crash addresses as functions and lines;
 # - Brellow-<version>-win64.zip (win32 for the i686 build): that program and a short readme, made
 #   by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it);
 # - Brellow-<version>-win64.msi, the installer (dist/windows/Brellow.wxs), built by wixl as the
@@ -18,15 +19,12 @@ endif()
 set(brellow_shipped_dir ${CMAKE_BINARY_DIR}/app/dist)
 set(brellow_shipped_exe ${brellow_shipped_dir}/Brellow.exe)
 set(brellow_debug_file ${CMAKE_BINARY_DIR}/Brellow.exe.debug)
-# The debug link names the file without a folder; the debugger looks beside the executable and in
-# its own debug folders, and checks the file's CRC against the link.
 add_custom_command(OUTPUT ${brellow_shipped_exe} ${brellow_debug_file}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${brellow_shipped_dir}
-  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Brellow> ${brellow_debug_file}
-  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${brellow_debug_file}
-          $<TARGET_FILE:Brellow> ${brellow_shipped_exe}
+  COMMAND ${BRELLOW_MINGW_OBJCOPY} --strip-all $<TARGET_FILE:Brellow> ${brellow_shipped_exe}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Brellow>.debug ${brellow_debug_file}
   DEPENDS Brellow
-  COMMENT "Splitting Brellow.exe into the shipped program and Brellow.exe.debug")
+  COMMENT "The shipped Brellow.exe, and Brellow.exe.debug beside the packages")
 add_custom_target(brellow_shipped ALL DEPENDS ${brellow_shipped_exe} ${brellow_debug_file})
 
 install(PROGRAMS ${brellow_shipped_exe} DESTINATION .)
