@@ -62,46 +62,72 @@ std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show) {
   return backend;
 }
 
+// ----- windows ---------------------------------------------------------------------------------
+LRESULT CALLBACK WindowProcThunk(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* handler = reinterpret_cast<WindowHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  // Until CreateWindowExW has returned, the handler does not know its window yet.
+  if (handler && handler->Window() == window) return handler->OnMessage(msg, wParam, lParam);
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+bool WindowHandler::Create(DWORD exStyle, const wchar_t* windowClass, const wchar_t* title,
+                           DWORD style, const RECT& bounds, HWND parent, HINSTANCE instance) {
+  window_.Reset(CreateWindowExW(exStyle, windowClass, title, style, bounds.left, bounds.top,
+                                bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                nullptr, instance, this));
+  return static_cast<bool>(window_);
+}
+
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
+                         HICON bigIcon, HICON smallIcon) {
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  c.lpfnWndProc = &WindowProcThunk;
+  c.hInstance = instance;
+  c.hIcon = bigIcon;
+  c.hIconSm = smallIcon;
+  c.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  return RegisterClassExW(&c) != 0;
+}
+
 // ----- the backend object ----------------------------------------------------------------------
 Win32Backend::Win32Backend(HINSTANCE instance, TStartShow show)
     : instance_(instance), dpi_(PrimaryDpi()), minimized_(show == TStartShow::Minimized) {
-  // The program's icon (resource 1), for the taskbar entry and Alt+Tab.
-  bigIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                           GetSystemMetrics(SM_CXICON),
-                                           GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  WNDCLASSEXW app{};
-  app.cbSize = sizeof app;
-  app.lpfnWndProc = &Win32Backend::AppProc;
-  app.hInstance = instance;
-  app.hIcon = bigIcon_;
-  app.hIconSm = smallIcon_;
-  app.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  app.lpszClassName = AppClass;
-  WNDCLASSEXW messages{};
-  messages.cbSize = sizeof messages;
-  messages.lpfnWndProc = &Win32Backend::MessageProc;
-  messages.hInstance = instance;
-  messages.lpszClassName = MessageClass;
-  if (!RegisterClassExW(&app) || !RegisterClassExW(&messages) || !RegisterFormClasses(instance))
-    return;
-
-  // Zero-sized: only its taskbar entry is ever seen. A caption and a system menu give that
-  // entry its title and its minimize and restore commands.
-  appWindow_ = CreateWindowExW(0, AppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                               0, 0, 0, 0, nullptr, nullptr, instance, this);
-  messageWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, MessageClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                   nullptr, nullptr, instance, this);
+  if (!MakeWindows()) return;
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   {
     std::lock_guard<std::mutex> hold(postedLock);
-    postedWindow = messageWindow_;
+    postedWindow = MessageWindow();
   }
   // Started minimized: the program is there as a minimized taskbar entry from the start, as an
   // application that was asked for a minimized window is.
-  if (appWindow_ && minimized_) ShowAppWindow(SW_SHOWMINNOACTIVE);
+  if (minimized_) ShowAppWindow(SW_SHOWMINNOACTIVE);
+}
+
+bool Win32Backend::MakeWindows() {
+  // The program's icon (resource 1), for the taskbar entry and Alt+Tab.
+  const auto icon = [this](int width, int height) {
+    return OwnedIcon(static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                   width, height, LR_DEFAULTCOLOR)));
+  };
+  bigIcon_ = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+  smallIcon_ = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  if (!RegisterWindowClass(instance_, AppClass, nullptr, bigIcon_.Get(), smallIcon_.Get()) ||
+      !RegisterWindowClass(instance_, MessageClass, nullptr) || !RegisterFormClasses(instance_))
+    return false;
+  // Zero-sized: only its taskbar entry is ever seen. A caption and a system menu give that
+  // entry its title and its minimize and restore commands.
+  const RECT none{0, 0, 0, 0};
+  return appWindow_.Create(0, AppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                           none, nullptr, instance_) &&
+         messageWindow_.Create(WS_EX_TOOLWINDOW, MessageClass, L"", WS_POPUP, none, nullptr,
+                               instance_);
 }
 
 Win32Backend::~Win32Backend() {
@@ -110,21 +136,7 @@ Win32Backend::~Win32Backend() {
     postedWindow = nullptr;
     posted.clear();
   }
-  for (const auto& [id, timer] : timers_) KillTimer(messageWindow_, id);
-  if (messageWindow_) DestroyWindow(messageWindow_);
-  if (appWindow_) DestroyWindow(appWindow_);
-  if (bigIcon_) DestroyIcon(bigIcon_);
-  if (smallIcon_) DestroyIcon(smallIcon_);
-}
-
-LRESULT CALLBACK Win32Backend::MessageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self && self->messageWindow_ == hwnd) return self->OnMessage(msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  for (const auto& [id, timer] : timers_) KillTimer(MessageWindow(), id);
 }
 
 LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -137,16 +149,8 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_BRELLOW_RUN:
       RunPosted();
       return 0;
-    case WM_BRELLOW_TRAY: {
-      // The classic callback: wParam is the icon's id, lParam the mouse message as it came.
-      for (TrayPeer* peer : trays_) {
-        if (TrayId(*peer) == static_cast<UINT>(wParam)) {
-          TrayNotified(*peer, static_cast<UINT>(LOWORD(lParam)));
-          break;
-        }
-      }
-      return 0;
-    }
+    case WM_BRELLOW_TRAY:
+      return OnTrayMessage(wParam, lParam);
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
       if (MenuPictureMessage(msg, lParam)) return TRUE;
@@ -161,7 +165,7 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // the default, which agrees).
       if (wParam) {
         const std::vector<TrayPeer*> trays = trays_;
-        for (TrayPeer* peer : trays) TrayLoggingOff(*peer);
+        for (TrayPeer* peer : trays) peer->LoggingOff();
       }
       return 0;
     default:
@@ -170,20 +174,21 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
     // Explorer started again (or for the first time after us): it knows none of our icons.
     const std::vector<TrayPeer*> trays = trays_;
-    for (TrayPeer* peer : trays) TrayReAdd(*peer);
+    for (TrayPeer* peer : trays) peer->ReAdd();
     return 0;
   }
-  return DefWindowProcW(messageWindow_, msg, wParam, lParam);
+  return DefWindowProcW(MessageWindow(), msg, wParam, lParam);
 }
 
-LRESULT CALLBACK Win32Backend::AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+// The classic callback: wParam is the icon's id, lParam the mouse message as it came.
+LRESULT Win32Backend::OnTrayMessage(WPARAM wParam, LPARAM lParam) {
+  for (TrayPeer* peer : trays_) {
+    if (peer->Id() == static_cast<UINT>(wParam)) {
+      peer->Notified(static_cast<UINT>(LOWORD(lParam)));
+      break;
+    }
   }
-  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self && self->appWindow_ == hwnd) return self->OnAppMessage(msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return 0;
 }
 
 LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -205,8 +210,8 @@ LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       // Activating the taskbar entry activates the program's window the user worked in last.
       for (FormPeer* form : forms_) {
-        if (form == lastActive_ && FormWindowVisible(*form)) {
-          SetFocus(FormWindow(*form));
+        if (form == lastActive_ && form->Visible()) {
+          SetFocus(form->Window());
           return 0;
         }
       }
@@ -216,7 +221,7 @@ LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcW(appWindow_, msg, wParam, lParam);
+  return DefWindowProcW(AppWindow(), msg, wParam, lParam);
 }
 
 void Win32Backend::RunPosted() {
@@ -240,16 +245,16 @@ class TimerPeer final : public plat::ITimerPeer {
     backend_.timers_[id_] = &timer;
   }
   ~TimerPeer() override {
-    KillTimer(backend_.messageWindow_, id_);
+    KillTimer(backend_.MessageWindow(), id_);
     backend_.timers_.erase(id_);
   }
   // SetTimer on a running id starts its interval again, which is what a change means here. An
   // interval of 0 never fires (Windows would make it the shortest interval it has).
   void Update(bool enabled, unsigned interval) override {
     if (enabled && interval > 0) {
-      SetTimer(backend_.messageWindow_, id_, interval, nullptr);
+      SetTimer(backend_.MessageWindow(), id_, interval, nullptr);
     } else {
-      KillTimer(backend_.messageWindow_, id_);
+      KillTimer(backend_.MessageWindow(), id_);
     }
   }
 
@@ -303,7 +308,7 @@ void Win32Backend::Quit() {
 
 // ----- the application's window and the taskbar -------------------------------------------------
 void Win32Backend::CenterAppWindow() {
-  SetWindowPos(appWindow_, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2,
+  SetWindowPos(AppWindow(), nullptr, GetSystemMetrics(SM_CXSCREEN) / 2,
                GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
 }
@@ -312,18 +317,18 @@ void Win32Backend::ShowAppWindow(int command) {
   // The title is the application's, read when the entry appears (it is set after the backend is
   // made).
   if (const plat::IProgram* program = Program())
-    SetWindowTextW(appWindow_, Widen(program->Title()).c_str());
+    SetWindowTextW(AppWindow(), Widen(program->Title()).c_str());
   CenterAppWindow();
-  ShowWindow(appWindow_, command);
+  ShowWindow(AppWindow(), command);
   appShown_ = command != SW_HIDE;
 }
 
 void Win32Backend::ApplyTaskbarRule() {
-  if (!appWindow_) return;
+  if (!AppWindow()) return;
   // A minimized application keeps its (minimized) entry until it is restored.
   if (minimized_) return;
   bool anyVisible = modalDepth_ > 0;
-  for (FormPeer* form : forms_) anyVisible = anyVisible || FormWindowVisible(*form);
+  for (FormPeer* form : forms_) anyVisible = anyVisible || form->Visible();
   if (anyVisible == appShown_) return;
   ShowAppWindow(anyVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
@@ -331,11 +336,11 @@ void Win32Backend::ApplyTaskbarRule() {
 bool Win32Backend::HoldBackShow(FormPeer& form) {
   if (!minimized_) return false;
   const plat::IProgram* program = Program();
-  const bool isMain = program && program->MainForm() == &FormOf(form);
+  const bool isMain = program && program->MainForm() == &form.Form();
   if (isMain && !heldBack_) {
     heldBack_ = &form;
     // The minimized entry was made before the program was attached.
-    SetWindowTextW(appWindow_, Widen(program->Title()).c_str());
+    SetWindowTextW(AppWindow(), Widen(program->Title()).c_str());
     return true;
   }
   if (&form == heldBack_) return true;  // still held: the restore shows it
@@ -355,7 +360,7 @@ void Win32Backend::RestoreFromMinimized() {
   heldBack_ = nullptr;
   // The main form never showed: it comes up now, through its model, so that the model and the
   // screen agree (hiding it later hides it). After the splash that is the About window.
-  if (held) FormOf(*held).Show();
+  if (held) held->Form().Show();
 }
 
 void Win32Backend::FormGone(FormPeer* form) {
@@ -371,13 +376,13 @@ void Win32Backend::ActivateApplication() {
   // The application's window comes up in its restored state, giving the program its taskbar
   // entry until a window of the program is next shown or hidden.
   ShowAppWindow(SW_SHOWNOACTIVATE);
-  HWND target = appWindow_;
+  HWND target = AppWindow();
   for (FormPeer* form : forms_) {
-    if (form == lastActive_ && FormWindowVisible(*form)) target = FormWindow(*form);
+    if (form == lastActive_ && form->Visible()) target = form->Window();
   }
-  if (target == appWindow_) {
+  if (target == AppWindow()) {
     for (FormPeer* form : forms_) {
-      if (FormWindowVisible(*form)) target = FormWindow(*form);
+      if (form->Visible()) target = form->Window();
     }
   }
   SetForegroundWindow(target);
@@ -395,7 +400,7 @@ Win32Backend::ModalScope::~ModalScope() {
 
 HWND Win32Backend::BoxOwner() {
   CenterAppWindow();
-  return appWindow_;
+  return AppWindow();
 }
 
 }  // namespace brellow::win32

@@ -34,6 +34,44 @@ enum : UINT {
   WM_BRELLOW_TRAY = WM_APP + 2,  // a tray icon's mouse notification (wParam: uID)
 };
 
+// ----- windows ---------------------------------------------------------------------------------
+// What answers a window of ours. Every window class of the backend has WindowProcThunk as its
+// procedure, and every window is made through Create, which hands this object over in
+// CreateWindowExW's last argument; the thunk takes it from there at WM_NCCREATE and keeps it in
+// the window's GWLP_USERDATA. Messages that arrive before CreateWindowExW has returned (while the
+// handler is still being made) and after the window was let go (OwnedWindow empties the slot
+// first) get Windows' defaults.
+class WindowHandler {
+ public:
+  WindowHandler() = default;
+  WindowHandler(const WindowHandler&) = delete;
+  WindowHandler& operator=(const WindowHandler&) = delete;
+  HWND Window() const { return window_.Get(); }
+  // The thunk's call: this handler's window got `msg`.
+  virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+
+ protected:
+  ~WindowHandler() = default;
+  // Makes the window; false when Windows refuses it. Called once the handler is whole: from the
+  // constructor of its most derived class.
+  bool Create(DWORD exStyle, const wchar_t* windowClass, const wchar_t* title, DWORD style,
+              const RECT& bounds, HWND parent, HINSTANCE instance);
+  // The window goes now, before the rest of its handler.
+  void DropWindow() { window_.Reset(); }
+  LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam) const {
+    return DefWindowProcW(Window(), msg, wParam, lParam);
+  }
+
+ private:
+  OwnedWindow window_;
+};
+
+// The window procedure of every window class of the backend.
+LRESULT CALLBACK WindowProcThunk(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Registers a window class of ours (WindowProcThunk, the arrow cursor); false when refused.
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
+                         HICON bigIcon = nullptr, HICON smallIcon = nullptr);
+
 class FormPeer;
 class TrayPeer;
 
@@ -42,7 +80,7 @@ class Win32Backend final : public plat::IBackend {
   Win32Backend(HINSTANCE instance, TStartShow show);
   ~Win32Backend() override;
   // The windows exist; false when Windows refused one.
-  bool Ready() const { return appWindow_ && messageWindow_; }
+  bool Ready() const { return AppWindow() && MessageWindow(); }
 
   std::unique_ptr<plat::ITimerPeer> CreateTimer(plat::TTimer& timer) override;
   std::unique_ptr<plat::IFormPeer> CreateForm(plat::TForm& form) override;
@@ -64,11 +102,11 @@ class Win32Backend final : public plat::IBackend {
   HINSTANCE Instance() const { return instance_; }
   // The application's own window: zero-sized, titled with the application's title; while it is
   // shown the program has its entry in the taskbar. Every form and box is owned by it.
-  HWND AppWindow() const { return appWindow_; }
+  HWND AppWindow() const { return appWindow_.Window(); }
   // Hidden and never shown: tray notifications, timers, work posted from other threads, and the
   // owner of the popup menu. A top-level window, not a message-only one: only top-level windows
   // hear the shell's "TaskbarCreated" broadcast.
-  HWND MessageWindow() const { return messageWindow_; }
+  HWND MessageWindow() const { return messageWindow_.Window(); }
 
   // The components speak in pixels at 96 dots per inch; the screen may have more. The program
   // is aware of the monitor's DPI, so sizes and places are scaled here, once, both ways.
@@ -114,9 +152,24 @@ class Win32Backend final : public plat::IBackend {
   int ShowBox(const std::string& caption, const std::string& text, UINT style);
 
  private:
-  static LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK MessageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // One of the backend's own two windows, answered by one of its member functions.
+  class OwnWindow final : public WindowHandler {
+   public:
+    using Answer = LRESULT (Win32Backend::*)(UINT, WPARAM, LPARAM);
+    OwnWindow(Win32Backend& backend, Answer answer) : backend_(backend), answer_(answer) {}
+    using WindowHandler::Create;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+      return (backend_.*answer_)(msg, wParam, lParam);
+    }
+
+   private:
+    Win32Backend& backend_;
+    Answer answer_;
+  };
+
+  bool MakeWindows();
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnTrayMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void RunPosted();
   // The restore action's first step: a minimized application is restored, and a main form
@@ -127,10 +180,11 @@ class Win32Backend final : public plat::IBackend {
 
   friend class TimerPeer;
   HINSTANCE instance_;
-  HWND appWindow_ = nullptr;
-  HWND messageWindow_ = nullptr;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
+  // The icons before the windows whose class shows them: the windows go first.
+  OwnedIcon bigIcon_;
+  OwnedIcon smallIcon_;
+  OwnWindow appWindow_{*this, &Win32Backend::OnAppMessage};
+  OwnWindow messageWindow_{*this, &Win32Backend::OnMessage};
   UINT taskbarCreated_ = 0;
   int dpi_ = 96;
   bool minimized_ = false;       // started minimized and not restored since
@@ -145,20 +199,67 @@ class Win32Backend final : public plat::IBackend {
   UINT_PTR nextTimerId_ = 1;
 };
 
-// The native window of a form's peer (for the boxes' owners and the taskbar rule).
-HWND FormWindow(const FormPeer& form);
-bool FormWindowVisible(const FormPeer& form);
-plat::TForm& FormOf(FormPeer& form);
+// ----- forms -----------------------------------------------------------------------------------
+// A form's borderless popup window, owned by the application's window; its controls' windows are
+// its children (Win32Forms.cpp).
+class FormPeer final : public plat::IFormPeer, public WindowHandler {
+ public:
+  FormPeer(Win32Backend& backend, plat::TForm& form);
+  ~FormPeer() override;
+
+  void SetGeometry(int left, int top, int width, int height) override;
+  void SetVisible(bool visible) override;
+  void BringToFront() override;
+  std::unique_ptr<plat::IControlPeer> CreateImage(plat::TImage& image) override;
+  std::unique_ptr<plat::IControlPeer> CreateButton(plat::TSpeedButton& button) override;
+  std::unique_ptr<plat::IPanelPeer> CreatePanel(plat::TPanel& panel) override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  bool Visible() const { return IsWindowVisible(Window()) != 0; }
+  plat::TForm& Form() const { return form_; }
+  Win32Backend& Backend() const { return backend_; }
+  // Panels fill the form: they follow its size.
+  void AddPanel(plat::IPanelPeer* panel) { panels_.push_back(panel); }
+  void RemovePanel(plat::IPanelPeer* panel);
+
+ private:
+  Win32Backend& backend_;
+  plat::TForm& form_;
+  std::vector<plat::IPanelPeer*> panels_;
+};
 
 // Registers the window classes of forms and controls; false when Windows refuses one.
 bool RegisterFormClasses(HINSTANCE instance);
 
-// The tray peer's handling of its icon's notification and of a restarted taskbar.
-void TrayNotified(TrayPeer& peer, UINT mouseMessage);
-void TrayReAdd(TrayPeer& peer);
-void TrayLoggingOff(TrayPeer& peer);
-UINT TrayId(const TrayPeer& peer);
+// ----- tray icons --------------------------------------------------------------------------------
+// One icon in the notification area, on the backend's message window (Win32Tray.cpp).
+class TrayPeer final : public plat::ITrayIconPeer {
+ public:
+  TrayPeer(Win32Backend& backend, plat::TTrayIcon& icon);
+  ~TrayPeer() override;
+  bool Show() override;
+  void Remove() override;
 
+  // The shell's notification for this icon: the mouse message as it came.
+  void Notified(UINT mouseMessage);
+  // The taskbar came back (Explorer restarted): it holds none of our icons now.
+  void ReAdd();
+  // The session ends: the icon leaves the notification area now.
+  void LoggingOff();
+  UINT Id() const { return id_; }
+
+ private:
+  NOTIFYICONDATAW Data() const;
+  OwnedIcon MakePicture() const;
+
+  Win32Backend& backend_;
+  plat::TTrayIcon& icon_;
+  UINT id_;
+  OwnedIcon picture_;
+  bool shown_ = false;
+};
+
+// ----- pictures ----------------------------------------------------------------------------------
 // A 32-bit top-down DIB section holding the bitmap's pixels; premultiplied for the menus
 // (drawn with AlphaBlend), straight for icons. Empty on failure.
 OwnedBitmap MakeArgbBitmap(const plat::TBitmap& bitmap, bool premultiplied);

@@ -124,13 +124,13 @@ plat::TMenuItem* Win32Backend::ShowPopupMenu(plat::TPopupMenu& menu, int x, int 
   // A menu whose owner is not the foreground window does not close when the user clicks
   // elsewhere; the shell lets a program that was just clicked in the notification area take the
   // foreground. The posted null message afterwards lets the next opening work the first time.
-  SetForegroundWindow(messageWindow_);
+  SetForegroundWindow(MessageWindow());
   // Runs its own loop: timers tick and other icons' notifications wait in the queue. Either
   // button picks an item.
   const UINT picked = static_cast<UINT>(TrackPopupMenuEx(
       popup.Get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
-      ToNative(x), ToNative(y), messageWindow_, nullptr));
-  PostMessageW(messageWindow_, WM_NULL, 0, 0);
+      ToNative(x), ToNative(y), MessageWindow(), nullptr));
+  PostMessageW(MessageWindow(), WM_NULL, 0, 0);
   if (picked == 0 || picked > build.picks.size()) return nullptr;
   return build.picks[picked - 1];
 }

@@ -14,101 +14,76 @@
 
 namespace brellow::win32 {
 
-class TrayPeer final : public plat::ITrayIconPeer {
- public:
-  TrayPeer(Win32Backend& backend, plat::TTrayIcon& icon)
-      : backend_(backend), icon_(icon), id_(backend.AddTray(this)) {}
-  ~TrayPeer() override {
-    if (shown_) Remove();
-    backend_.RemoveTray(this);
-  }
+TrayPeer::TrayPeer(Win32Backend& backend, plat::TTrayIcon& icon)
+    : backend_(backend), icon_(icon), id_(backend.AddTray(this)) {}
 
-  bool Show() override {
-    if (!picture_) picture_ = MakePicture();
-    NOTIFYICONDATAW data = Data();
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = WM_BRELLOW_TRAY;
-    data.hIcon = picture_.Get();
-    // The shell takes tooltips shorter than its buffer; a longer hint is cut, not refused.
-    const std::wstring tip = Widen(icon_.Hint);
-    const std::size_t room = sizeof data.szTip / sizeof data.szTip[0] - 1;
-    std::wmemcpy(data.szTip, tip.c_str(), tip.size() < room ? tip.size() : room);
-    if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
-    shown_ = true;
-    return true;
-  }
-
-  void Remove() override {
-    NOTIFYICONDATAW data = Data();
-    Shell_NotifyIconW(NIM_DELETE, &data);  // a refusal is of no interest here
-    shown_ = false;
-  }
-
-  // The taskbar came back (Explorer restarted): it holds none of our icons now.
-  void ReAdd() {
-    if (!shown_) return;
-    shown_ = false;
-    if (!Show()) shown_ = false;
-  }
-
-  void Notified(UINT mouseMessage) {
-    // Presses, double clicks, the middle button and moves do nothing. A double click is a
-    // press, a release, a double-click press and a release: two releases, two commands.
-    if (mouseMessage == WM_LBUTTONUP) {
-      icon_.LeftButtonReleased();
-    } else if (mouseMessage == WM_RBUTTONUP) {
-      icon_.RightButtonReleased();
-    }
-  }
-
-  UINT Id() const { return id_; }
-  bool Shown() const { return shown_; }
-
- private:
-  NOTIFYICONDATAW Data() const {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = backend_.MessageWindow();
-    data.uID = id_;
-    return data;
-  }
-
-  // The icon's picture at the size the notification area shows, from the drawing of the nearest
-  // size the image list has (its own drawing, not a scaled copy, where it has one).
-  OwnedIcon MakePicture() const {
-    if (!icon_.Icons) return {};
-    const int want = backend_.SmallIconSize();
-    const plat::TBitmap* best = nullptr;
-    for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
-      const auto distance = [want](const plat::TBitmap* x) {
-        return x->Width >= want ? x->Width - want : 2 * (want - x->Width);  // rather larger
-      };
-      if (!best || distance(b) < distance(best)) best = b;
-    }
-    return best ? MakeIcon(*best) : OwnedIcon();
-  }
-
-  Win32Backend& backend_;
-  plat::TTrayIcon& icon_;
-  UINT id_;
-  OwnedIcon picture_;
-  bool shown_ = false;
-};
-
-void TrayNotified(TrayPeer& peer, UINT mouseMessage) {
-  peer.Notified(mouseMessage);
+TrayPeer::~TrayPeer() {
+  if (shown_) Remove();
+  backend_.RemoveTray(this);
 }
 
-void TrayReAdd(TrayPeer& peer) {
-  peer.ReAdd();
+bool TrayPeer::Show() {
+  if (!picture_) picture_ = MakePicture();
+  NOTIFYICONDATAW data = Data();
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = WM_BRELLOW_TRAY;
+  data.hIcon = picture_.Get();
+  // The shell takes tooltips shorter than its buffer; a longer hint is cut, not refused.
+  const std::wstring tip = Widen(icon_.Hint);
+  const std::size_t room = sizeof data.szTip / sizeof data.szTip[0] - 1;
+  std::wmemcpy(data.szTip, tip.c_str(), tip.size() < room ? tip.size() : room);
+  if (!Shell_NotifyIconW(NIM_ADD, &data)) return false;
+  shown_ = true;
+  return true;
 }
 
-void TrayLoggingOff(TrayPeer& peer) {
-  if (peer.Shown()) peer.Remove();
+void TrayPeer::Remove() {
+  NOTIFYICONDATAW data = Data();
+  Shell_NotifyIconW(NIM_DELETE, &data);  // a refusal is of no interest here
+  shown_ = false;
 }
 
-UINT TrayId(const TrayPeer& peer) {
-  return peer.Id();
+void TrayPeer::ReAdd() {
+  if (!shown_) return;
+  shown_ = false;
+  Show();
+}
+
+void TrayPeer::LoggingOff() {
+  if (shown_) Remove();
+}
+
+void TrayPeer::Notified(UINT mouseMessage) {
+  // Presses, double clicks, the middle button and moves do nothing. A double click is a press,
+  // a release, a double-click press and a release: two releases, two commands.
+  if (mouseMessage == WM_LBUTTONUP) {
+    icon_.LeftButtonReleased();
+  } else if (mouseMessage == WM_RBUTTONUP) {
+    icon_.RightButtonReleased();
+  }
+}
+
+NOTIFYICONDATAW TrayPeer::Data() const {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = backend_.MessageWindow();
+  data.uID = id_;
+  return data;
+}
+
+// The icon's picture at the size the notification area shows, from the drawing of the nearest
+// size the image list has (its own drawing, not a scaled copy, where it has one).
+OwnedIcon TrayPeer::MakePicture() const {
+  if (!icon_.Icons) return {};
+  const int want = backend_.SmallIconSize();
+  const plat::TBitmap* best = nullptr;
+  for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
+    const auto distance = [want](const plat::TBitmap* x) {
+      return x->Width >= want ? x->Width - want : 2 * (want - x->Width);  // rather larger
+    };
+    if (!best || distance(b) < distance(best)) best = b;
+  }
+  return best ? MakeIcon(*best) : OwnedIcon();
 }
 
 UINT Win32Backend::AddTray(TrayPeer* peer) {
