@@ -1,7 +1,7 @@
 #include "platform/win32/MciMedium.h"
 
 // clang-format off
-#include <windows.h>
+#include "platform/win32/Win32Api.h"
 #include <objbase.h>
 #include <mmsystem.h>
 #include <digitalv.h>
@@ -37,13 +37,24 @@ void Require(MCIERROR error) {
   if (error != 0) throw EMCIDeviceError(MciErrorText(error));
 }
 
-// MCI carries file names in MAX_PATH characters. A longer path is given by its short (8.3) form,
-// which names the same file; one that has none, or whose short form is still too long, is
-// refused rather than cut, since a cut path would name another file or none.
+// Whether MCI's drivers can open the file by this name: MCI carries names in MAX_PATH
+// characters, and its drivers open files by their names in the ANSI code page (Wine's and
+// Windows' wave and sequencer drivers alike), where a character the code page lacks becomes "?".
+bool MciCanTake(const std::wstring& name) {
+  if (name.size() >= MAX_PATH) return false;
+  BOOL lost = FALSE;
+  // A system whose ANSI code page is UTF-8 refuses the flag and loses nothing.
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, nullptr, 0, nullptr, &lost);
+  return !lost;
+}
+
+// A name MCI cannot take is given by its short (8.3) form, which names the same file in plain
+// characters; one that has none, or whose short form is still too long, is refused rather than
+// cut or mangled, since that would name another file or none.
 std::wstring MciFileName(const std::string& path) {
   const std::u16string decoded = DecodeLocalText(path);
   std::wstring name(decoded.begin(), decoded.end());
-  if (name.size() < MAX_PATH) return name;
+  if (MciCanTake(name)) return name;
   const std::wstring prefix = L"\\\\?\\";
   const std::wstring full = name.rfind(prefix, 0) == 0 ? name : prefix + name;
   std::wstring shortName(full.size() + 1, L'\0');
@@ -52,7 +63,7 @@ std::wstring MciFileName(const std::string& path) {
   if (got > 0 && got < shortName.size()) {
     shortName.resize(got);
     if (shortName.rfind(prefix, 0) == 0) shortName.erase(0, prefix.size());
-    if (shortName.size() < MAX_PATH) return shortName;
+    if (MciCanTake(shortName)) return shortName;
   }
   // The path MCI would need cannot be given to it: the same answer MCI gives for a name that
   // names nothing it can open.

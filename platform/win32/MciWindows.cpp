@@ -1,14 +1,13 @@
 #include "platform/win32/MciWindows.h"
 
-// clang-format off
-#include <windows.h>
-// clang-format on
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <system_error>
 #include <vector>
+
+#include "platform/win32/Win32Handles.h"
 
 namespace brellow::win32 {
 
@@ -109,11 +108,10 @@ class MessageSleep final : public plat::IEngineSleep {
   MessageSleep() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     if (!event_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
   }
-  ~MessageSleep() override { CloseHandle(event_); }
   MessageSleep(const MessageSleep&) = delete;
   MessageSleep& operator=(const MessageSleep&) = delete;
 
-  void Signal() override { SetEvent(event_); }
+  void Signal() override { SetEvent(event_.Get()); }
 
   void Sleep(plat::EngineClock::time_point until) override {
     // What came before this wait: MsgWaitForMultipleObjects wakes only for what is new.
@@ -121,13 +119,14 @@ class MessageSleep final : public plat::IEngineSleep {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - plat::EngineClock::now());
     const auto ms = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
         left.count(), 0, std::chrono::milliseconds(std::chrono::hours(1)).count()));
-    if (MsgWaitForMultipleObjectsEx(1, &event_, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+    const HANDLE event = event_.Get();
+    if (MsgWaitForMultipleObjectsEx(1, &event, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
         WAIT_OBJECT_0 + 1)
       PumpMessages();
   }
 
  private:
-  HANDLE event_;
+  OwnedHandle event_;
 };
 
 }  // namespace
@@ -165,7 +164,7 @@ VideoHost::VideoHost(std::uintptr_t display) : display_(display) {
 }
 
 VideoHost::~VideoHost() {
-  DestroyWindow(AsWindow(window_));
+  OwnedWindow(AsWindow(window_)).Reset();
   PumpMessages();
 }
 

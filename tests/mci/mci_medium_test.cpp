@@ -444,6 +444,19 @@ TEST_F(MciEngineTest, PathLongerThanMaxPathPlays) {
   EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s));
 }
 
+// A name with characters the ANSI code page lacks plays too (MCI's drivers open files by their
+// ANSI names): the program's UTF-8 name goes to MCI as its short form.
+TEST_F(MciEngineTest, NameOutsideTheAnsiCodePagePlays) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(Env("BRELLOW_MCI_MEDIA")) / L"\u65E5\u672C \u0105.wav";
+  fs::copy_file(Media("tone.wav"), file, fs::copy_options::overwrite_existing);
+  const std::u8string utf8 = file.u8string();
+  engine_->Open(std::string(utf8.begin(), utf8.end()), 0);
+  EXPECT_NEAR(static_cast<double>(engine_->Length()), 3000, 300);
+  engine_->Play();
+  EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s));
+}
+
 TEST_F(MciEngineTest, ErrorTextsAreMcis) {
   EXPECT_TRUE(IsMciText(MciErrorText(MCIERR_FILE_NOT_FOUND)));
   EXPECT_NE(MciErrorText(MCIERR_FILE_NOT_FOUND), "Unknown error code");
