@@ -12,10 +12,8 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cwchar>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -297,7 +295,7 @@ class Win32FileSystem final : public FileSystem {
   int MayWrite(const std::string& path) override {
     FileInfo info;
     if (const int err = PathInfo(path, true, info)) return err;
-    if (info.kind == FileKind::Folder) return ProbeFolder(path);
+    if (info.kind == FileKind::Folder) return FolderTakesFiles(path);
     // Windows refuses to write a read-only file to everyone, administrators included; Wine run
     // as root would let the open below through, so the attribute is asked first.
     const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
@@ -411,26 +409,53 @@ class Win32FileSystem final : public FileSystem {
     return 0;
   }
 
-  // Whether the folder takes a new file from us: the only sure answer on Windows, where the
-  // folder's security, a read-only disk and its sharing all decide, is to make one. It goes again
-  // when its handle closes.
-  int ProbeFolder(const std::string& folder) {
-    static std::mt19937_64 random{
-        std::random_device{}() ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-    std::string base = folder;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/' && base.back() != ':')
-      base += '\\';
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      const std::string probe = base + ".brellow-probe-" + std::to_string(random() % 1000000000);
-      FileHandle file = NoFile;
-      const int err = Open(probe, GENERIC_WRITE, 0, CREATE_NEW,
-                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, file);
-      if (err == EEXIST) continue;
-      if (err) return err;
-      return UniqueFile(*this, file).Close();
-    }
-    return EEXIST;
+  // Whether the folder takes a new file from us, asked without making one: the folder's security
+  // for this process's token (the right to add a file), and whether its volume is read-only. A
+  // refusal Windows keeps to the moment of writing (another program's lock on the folder, a full
+  // disk) shows then, as the save's own error.
+  int FolderTakesFiles(const std::string& folder) {
+    const std::wstring wide = Wide(folder);
+    if (const int err = VolumeWritable(wide)) return err;
+    constexpr SECURITY_INFORMATION asked =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    ::GetFileSecurityW(wide.c_str(), asked, nullptr, 0, &size);
+    if (size == 0) return LastError();
+    std::vector<std::uint8_t> descriptor(size);
+    if (!::GetFileSecurityW(wide.c_str(), asked, descriptor.data(), size, &size))
+      return LastError();
+    // The tokens are kernel handles like a file's, released the same way.
+    HANDLE process = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process))
+      return LastError();
+    const UniqueFile processToken(*this, FromHandle(process));
+    HANDLE token = nullptr;
+    if (!::DuplicateToken(process, SecurityImpersonation, &token)) return LastError();
+    const UniqueFile checkedToken(*this, FromHandle(token));
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    DWORD wanted = FILE_ADD_FILE;
+    ::MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!::AccessCheck(descriptor.data(), token, wanted, &mapping, &privileges, &privilegesSize,
+                       &granted, &allowed))
+      return LastError();
+    return allowed ? 0 : EACCES;
+  }
+
+  // Windows' own code 19 (the media is write protected) for a folder on a read-only volume (a CD,
+  // a write-protected card).
+  static int VolumeWritable(const std::wstring& folder) {
+    std::wstring root(folder.size() + 1, L'\0');
+    if (!::GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size())))
+      return 0;  // no volume to ask: the folder's own answer decides
+    DWORD flags = 0;
+    if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+      return 0;
+    return (flags & FILE_READ_ONLY_VOLUME) != 0 ? HostOnlyError(ERROR_WRITE_PROTECT) : 0;
   }
 };
 

@@ -180,6 +180,33 @@ TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathWork) {
   EXPECT_TRUE(CanCreateFileIn(folder + "\\"));
 }
 
+// Asking whether a folder takes a file (as the state file's place is chosen at every start)
+// makes no file there, not even one that goes again at once: the folder's watcher hears nothing.
+TEST_F(Win32FileSystemTest, AskingWhetherAFolderTakesFilesMakesNoFile) {
+  const std::string folder = dir.Path("asked\\");
+  ASSERT_TRUE(MakeFolders(folder));
+  const HANDLE watched = ::CreateFileW(Wide(folder).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ |
+                                       FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(watched, INVALID_HANDLE_VALUE);
+  OVERLAPPED pending{};
+  pending.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  alignas(DWORD) char changes[4096];
+  ASSERT_TRUE(::ReadDirectoryChangesW(watched, changes, sizeof changes, FALSE,
+                                      FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &pending, nullptr));
+
+  EXPECT_TRUE(CanCreateFileIn(folder));
+  const bool heard = ::WaitForSingleObject(pending.hEvent, 500) == WAIT_OBJECT_0;
+  // A change made now is heard: the watch itself works.
+  WriteLines(folder + "Brellow.dat", {"song.wav"});
+  const bool heardWrite = heard || ::WaitForSingleObject(pending.hEvent, 2000) == WAIT_OBJECT_0;
+  ::CancelIo(watched);
+  ::CloseHandle(pending.hEvent);
+  ::CloseHandle(watched);
+  EXPECT_FALSE(heard) << "a file was made in the folder and named there";
+  EXPECT_TRUE(heardWrite);
+}
+
 // Restores an environment variable when it goes.
 class ScopedVariable {
  public:
