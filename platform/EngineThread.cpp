@@ -1,10 +1,11 @@
 #include "platform/EngineThread.h"
 
 #include <condition_variable>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/Diagnostics.h"
-#include "platform/ThreadedEngine.h"
 
 namespace brellow::plat {
 
@@ -144,6 +145,24 @@ class QuietSleep final : public IEngineSleep {
 
 EngineMailbox::EngineMailbox(std::unique_ptr<IEngineSleep> sleep)
     : sleep_(sleep ? std::move(sleep) : std::make_unique<QuietSleep>()) {}
+
+std::string EngineFailureText(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EMCIDeviceError& error) {
+    return error.what();
+  } catch (const std::bad_alloc&) {
+    return "Not enough memory";
+  } catch (const std::system_error& error) {
+    // The system's own wording, without the place the library puts before it.
+    const std::string text = error.code().message();
+    if (!text.empty()) return text;
+  } catch (const std::exception& error) {
+    if (*error.what() != '\0') return error.what();
+  } catch (...) {
+  }
+  return UnknownErrorMessage;
+}
 
 void EngineMailbox::PostJob(Job job) {
   {

@@ -3,6 +3,7 @@
 // Internal to the threaded engine (ThreadedEngine.h).
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -13,6 +14,10 @@
 #include "platform/Medium.h"
 
 namespace brellow::plat {
+
+// The text an engine call raises for a failure that is not the medium's own EMCIDeviceError
+// (MCI's "Unknown error code" where the failure has no text of its own).
+std::string EngineFailureText(const std::exception_ptr& failure);
 
 // What the medium reports after a task, and whether the task failed.
 struct EngineOutcome {

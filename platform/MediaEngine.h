@@ -12,14 +12,17 @@ class EMCIDeviceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What a call raises when the engine had to give up a medium that did not answer in time.
-inline constexpr const char* EngineTimeoutMessage = "Unknown error code";
+// MCI's text for an error it has no words of its own for. The engine raises it for a medium that
+// did not answer in time and for a failure that carries no text.
+inline constexpr const char* UnknownErrorMessage = "Unknown error code";
+// What Open raises when there is no engine, or no medium, to open with.
+inline constexpr const char* NoEngineMessage = "No media engine";
 
 enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpPaused, mpOpen };
 
 // Every call returns within its deadline, whatever the medium does: Open within 10 s, the others
 // within 2 s. A medium that does not answer in time is given up: the call raises
-// EMCIDeviceError(EngineTimeoutMessage) (Close and the drawing calls raise nothing) and nothing
+// EMCIDeviceError(UnknownErrorMessage) (Close and the drawing calls raise nothing) and nothing
 // is open afterwards. The getters answer at once from what the engine last reported.
 class IMediaEngine {
  public:

@@ -4,9 +4,11 @@
 // owner's deadlines, giving up a medium that does not answer, the order of reports, and the
 // getters that answer at once. A medium knows nothing of that; it only has to be honest about
 // what it is doing.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -15,9 +17,6 @@
 namespace brellow::plat {
 
 using EngineClock = std::chrono::steady_clock;
-
-// What Open raises when there is no medium to open with.
-inline constexpr const char* NoEngineMessage = "No media engine";
 
 // What the owner's thread answers from: the last values the engine thread took from the medium.
 struct MediumReport {
@@ -29,6 +28,109 @@ struct MediumReport {
   std::int64_t position = 0;
   std::int64_t length = 0;
   bool operator==(const MediumReport&) const = default;
+};
+
+// The playback state every medium keeps, whatever system plays it: the mode, the position and the
+// length, the end, and when playing last made progress. A medium writes into it what it learns
+// from its system; the rules that do not depend on that system are here once: the report, the
+// end (position and length agree from then on), and the stall.
+class Playhead {
+ public:
+  // A medium playing whose progress (what counts as progress is the medium's to say: a position
+  // that moves, buffers that reach the sinks) has stopped for this long will not progress again
+  // (a driver or decoder that hangs, a sequencer with nothing behind it): it ends there, and
+  // the program's watch goes on to the next song.
+  static constexpr auto StallTimeout = std::chrono::seconds(5);
+
+  // Nothing open.
+  void Close() { *this = Playhead{}; }
+  // Open at its start, stopped. `length` in ms, -1 while the medium cannot tell.
+  void Open(std::int64_t length, bool hasVideo) {
+    *this = Playhead{};
+    open_ = true;
+    hasVideo_ = hasVideo;
+    mode_ = TMPModes::mpStopped;
+    length_ = length;
+  }
+
+  bool IsOpen() const { return open_; }
+  bool HasVideo() const { return hasVideo_; }
+  TMPModes Mode() const { return mode_; }
+  bool Playing() const { return mode_ == TMPModes::mpPlaying; }
+  bool AtEnd() const { return atEnd_; }
+  // The last position taken, in ms from the start.
+  std::int64_t Position() const { return position_; }
+  // The length known, -1 while it is not.
+  std::int64_t Length() const { return length_; }
+
+  // Now in `mode`; a start or a resume counts as progress, so a stall is counted from `now`.
+  void Enter(TMPModes mode, EngineClock::time_point now) {
+    mode_ = mode;
+    lastProgress_ = now;
+  }
+  // A position the system reported (not necessarily progress: see Progressed).
+  void TakePosition(std::int64_t ms) { position_ = std::max<std::int64_t>(ms, 0); }
+  // The length, once the system can tell it (-1 while it cannot).
+  void TakeLength(std::int64_t ms) { length_ = ms; }
+  // What to report as the length while it is unknown (-1: no estimate either).
+  void EstimateLength(std::int64_t ms) { estimate_ = ms; }
+  // Playing moved on at `when`.
+  void Progressed(EngineClock::time_point when) { lastProgress_ = std::max(lastProgress_, when); }
+  EngineClock::time_point LastProgress() const { return lastProgress_; }
+  // Moved to `ms` in the current mode; the end, if reached, is left behind.
+  void SoughtTo(std::int64_t ms, EngineClock::time_point now) {
+    atEnd_ = false;
+    TakePosition(ms);
+    lastProgress_ = now;
+  }
+  // Played to its end, or as far as it could: wherever playing actually stopped (`position`,
+  // -1 for the last one taken), or the known length when that is further. Position and length
+  // agree from now on, and the mode is mpStopped.
+  void ReachEnd(std::int64_t position = -1) {
+    if (!atEnd_) {
+      if (position >= 0) position_ = position;
+      length_ = std::max(length_, position_);
+      position_ = length_;
+      atEnd_ = true;
+    }
+    mode_ = TMPModes::mpStopped;
+  }
+  // Playing, and no progress for StallTimeout.
+  bool Stalled(EngineClock::time_point now) const {
+    return Playing() && now - lastProgress_ >= StallTimeout;
+  }
+
+  MediumReport Report() const {
+    if (!open_) return {};
+    MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
+    if (atEnd_) {
+      report.position = report.length = length_;
+      return report;
+    }
+    if (length_ >= 0)
+      report.length = std::max<std::int64_t>(length_, 1);
+    else
+      report.length = estimate_ >= 0 ? std::max<std::int64_t>(estimate_, 1) : UnknownLength;
+    // Before the end the position stays below the length, even where the length is an estimate
+    // that playing has overrun; only the end itself makes them equal.
+    report.position = std::min(position_, report.length - 1);
+    return report;
+  }
+
+  // The length reported while the medium cannot tell it (some streams learn it only at their
+  // end): larger than any position, so nothing mistakes the medium for finished before it is.
+  static constexpr std::int64_t UnknownLength = std::numeric_limits<std::int64_t>::max();
+
+ private:
+  bool open_ = false;
+  bool hasVideo_ = false;
+  TMPModes mode_ = TMPModes::mpNotReady;
+  // Invariant: at the end (atEnd_) position_ == length_.
+  bool atEnd_ = false;
+  std::int64_t position_ = 0;
+  std::int64_t length_ = -1;
+  std::int64_t estimate_ = -1;
+  EngineClock::time_point lastProgress_{};
 };
 
 // Every method runs on the engine thread only, one at a time, and may block as long as the
@@ -95,6 +197,17 @@ class IEngineSleep {
   virtual void Sleep(EngineClock::time_point until) = 0;
 };
 using EngineSleepFactory = std::function<std::unique_ptr<IEngineSleep>()>;
+
+// A medium whose playback state is a Playhead: what the owner sees, and whether it plays, come
+// from it alone.
+class PlayheadMedium : public IMedium {
+ public:
+  bool Playing() const final { return playhead_.Playing(); }
+  MediumReport Report() const final { return playhead_.Report(); }
+
+ protected:
+  Playhead playhead_;
+};
 
 // Given to a medium when it is made: callable from any thread, at any time until the medium is
 // destroyed; wakes the engine thread, which then calls TakeNotices() as soon as it is not inside

@@ -3,8 +3,6 @@
 #include "platform/ThreadedEngine.h"
 
 #include <mutex>
-#include <new>
-#include <system_error>
 
 #include "platform/Diagnostics.h"
 #include "platform/EngineThread.h"
@@ -156,13 +154,13 @@ class ThreadedEngine final : public IMediaEngine {
       Diagnose("engine: the medium did not answer in time; its thread " + std::to_string(threads_) +
                " is given up");
       GiveUpThread();
-      return EngineTimeoutMessage;
+      return UnknownErrorMessage;
     }
     const EngineOutcome result = outcome.get();
     inbox_->Take(threads_, result.order, result.report);
     if (!result.failed) return {};
     Diagnose("engine: error: " + result.error);
-    return result.error.empty() ? std::string(EngineTimeoutMessage) : result.error;
+    return result.error.empty() ? std::string(UnknownErrorMessage) : result.error;
   }
 
   const MediumFactory make_;
@@ -175,24 +173,6 @@ class ThreadedEngine final : public IMediaEngine {
 };
 
 }  // namespace
-
-std::string EngineFailureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const EMCIDeviceError& error) {
-    return error.what();
-  } catch (const std::bad_alloc&) {
-    return "Not enough memory";
-  } catch (const std::system_error& error) {
-    // The system's own wording, without the place the library puts before it.
-    const std::string text = error.code().message();
-    if (!text.empty()) return text;
-  } catch (const std::exception& error) {
-    if (*error.what() != '\0') return error.what();
-  } catch (...) {
-  }
-  return EngineTimeoutMessage;
-}
 
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post,
                                                    EngineDeadlines deadlines,

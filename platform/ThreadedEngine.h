@@ -27,7 +27,7 @@ struct EngineDeadlines {
 // Every IMediaEngine call is handed to the engine thread and waited for until its deadline. A
 // medium that does not answer in time is given up with its thread (which is left to end
 // whenever the medium returns; nothing it does reaches the owner again): the call raises
-// EMCIDeviceError(EngineTimeoutMessage), Close and the drawing calls raise nothing, nothing is
+// EMCIDeviceError(UnknownErrorMessage), Close and the drawing calls raise nothing, nothing is
 // open afterwards, and the next Open starts a fresh thread with a fresh medium from `make`.
 // Anything a medium throws other than EMCIDeviceError (std::bad_alloc, std::system_error, ...)
 // is caught on the engine thread: the medium is closed and the call raises EMCIDeviceError with
@@ -38,8 +38,5 @@ struct EngineDeadlines {
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post = {},
                                                    EngineDeadlines deadlines = {},
                                                    EngineSleepFactory sleep = {});
-
-// The text an engine call raises for a failure that is not the medium's own EMCIDeviceError.
-std::string EngineFailureText(const std::exception_ptr& failure);
 
 }  // namespace brellow::plat

@@ -231,7 +231,7 @@ void FakeMediaEngine::Open(const std::string& file, std::uintptr_t window) {
   path = file;
   if (backend_.media.hangingOpens.count(file) != 0) {
     ++givenUp;
-    throw EMCIDeviceError(EngineTimeoutMessage);
+    throw EMCIDeviceError(UnknownErrorMessage);
   }
   auto failure = backend_.media.failures.find(file);
   if (failure != backend_.media.failures.end()) throw EMCIDeviceError(failure->second);
@@ -258,27 +258,27 @@ bool FakeMediaEngine::HasVideo() const {
 }
 
 void FakeMediaEngine::Play() {
-  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  if (GivesUp()) throw EMCIDeviceError(UnknownErrorMessage);
   if (open_) mode_ = TMPModes::mpPlaying;
 }
 
 void FakeMediaEngine::Pause() {
-  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  if (GivesUp()) throw EMCIDeviceError(UnknownErrorMessage);
   if (mode_ == TMPModes::mpPlaying) mode_ = TMPModes::mpPaused;
 }
 
 void FakeMediaEngine::Resume() {
-  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  if (GivesUp()) throw EMCIDeviceError(UnknownErrorMessage);
   if (mode_ == TMPModes::mpPaused) mode_ = TMPModes::mpPlaying;
 }
 
 void FakeMediaEngine::Stop() {
-  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  if (GivesUp()) throw EMCIDeviceError(UnknownErrorMessage);
   if (open_) mode_ = TMPModes::mpStopped;
 }
 
 void FakeMediaEngine::Seek(std::int64_t ms) {
-  if (GivesUp()) throw EMCIDeviceError(EngineTimeoutMessage);
+  if (GivesUp()) throw EMCIDeviceError(UnknownErrorMessage);
   position_ = ms;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <vector>
 
 #include "platform/Diagnostics.h"
@@ -20,13 +19,6 @@ constexpr std::int64_t NsPerMs = 1000000;
 // Pausing, stopping and seeking return when the sinks hold the new position. Below the owner's
 // 2 s deadline, so that a merely slow sink does not cost the whole engine thread.
 constexpr GstClockTime SettleTimeout = 1500 * GST_MSECOND;
-// A playing medium whose sinks have been given nothing for this long will give them nothing
-// again (a decoder that hangs, or that broke on a file while the clock, and with it the
-// position, runs on): it ends here as at its end, and the program's watch goes on.
-constexpr auto StallTimeout = std::chrono::seconds(5);
-// The length reported while the medium cannot tell it (some streams learn it only at their
-// end): larger than any position, so nothing mistakes the medium for finished before it is.
-constexpr std::int64_t UnknownLength = std::numeric_limits<std::int64_t>::max();
 
 using plat::EMCIDeviceError;
 using plat::TMPModes;
@@ -165,15 +157,14 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
     if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
     Start(BuildPlaybin(uri.get()), true, until);
   }
-  mode_ = TMPModes::mpStopped;
   plat::Diagnose("gstreamer: " + path + ": " +
                  (playbin_ ? std::string("playbin") : "fixed chain " + LightChainFor(path)));
   // Some containers (MPEG program streams above all) keep their first timestamp as the start of
   // their timeline, so the prerolled position is not 0. That first timestamp is this medium's
   // start: positions and seeks are counted from it.
   origin_ = std::max<std::int64_t>(QueryPosition(), 0);
-  lastDuration_ = QueryDuration();
-  if (lastDuration_ < 0 && !hasVideo_) estimatedLength_ = EstimateLength(path);
+  playhead_.Open(QueryDuration(), hasVideo_);
+  if (playhead_.Length() < 0 && !hasVideo_) playhead_.EstimateLength(EstimateLength(path));
   // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse), which would
   // otherwise stay resident for the whole song.
   ReleaseFreedMemory();
@@ -249,12 +240,7 @@ void GstMedium::Close() {
   pipeline_.reset();
   playbin_ = false;
   hasVideo_ = false;
-  mode_ = TMPModes::mpNotReady;
-  atEnd_ = false;
-  endLength_ = 0;
-  lastPosition_ = 0;
-  lastDuration_ = -1;
-  estimatedLength_ = -1;
+  playhead_.Close();
   origin_ = 0;
   // The streaming threads just ended; what their allocator arenas still hold goes back now,
   // not whenever a later allocation happens to trim them.
@@ -349,7 +335,7 @@ void GstMedium::Handle(const BusMailbox::BusMessage& message) {
     case GST_MESSAGE_CLOCK_LOST:
       // The audio sink changed its clock: a trip through PAUSED makes the pipeline pick a new
       // one.
-      if (mode_ == TMPModes::mpPlaying) {
+      if (playhead_.Playing()) {
         gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
         gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
       }
@@ -360,11 +346,11 @@ void GstMedium::Handle(const BusMailbox::BusMessage& message) {
 }
 
 void GstMedium::Poll(EngineClock::time_point now) {
-  if (!pipeline_ || mode_ != TMPModes::mpPlaying) return;
+  if (!pipeline_ || !playhead_.Playing()) return;
   const std::int64_t position = QueryPosition();
-  if (position >= 0) lastPosition_ = position;
+  if (position >= 0) playhead_.TakePosition(position);
   // Only while unknown: MPEG audio without a frame-count header learns it as it plays.
-  if (lastDuration_ < 0) lastDuration_ = QueryDuration();
+  if (playhead_.Length() < 0) playhead_.TakeLength(QueryDuration());
   // What reaches the sinks, not the position alone: the position follows the clock, which runs
   // on while a broken decoder gives the sinks nothing. A sink that holds a buffer due later (a
   // gap in the stream's timestamps) is waiting, not starved: the clock must have passed all
@@ -374,21 +360,18 @@ void GstMedium::Poll(EngineClock::time_point now) {
   gint64 clock = 0;
   const bool pastAllFed = !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &clock) ||
                           clock >= fedUpTo_.load(std::memory_order_relaxed);
-  if (now - std::max(fed, playingSince_) >= StallTimeout && pastAllFed) ReachEnd(false);
+  playhead_.Progressed(fed);
+  if (playhead_.Stalled(now) && pastAllFed) ReachEnd(false);
 }
 
 void GstMedium::ReachEnd(bool failed) {
-  if (!atEnd_) {
-    const std::int64_t position = QueryPosition();
+  if (!playhead_.AtEnd()) {
+    // The length may have been an estimate, or too short: the end is where playing stopped.
     const std::int64_t duration = QueryDuration();
-    if (position >= 0) lastPosition_ = position;
-    if (duration >= 0) lastDuration_ = duration;
-    // The duration may have been an estimate; the end is wherever playing actually stopped, or
-    // the known duration when that is further. Either way position and length agree from now on.
-    endLength_ = lastDuration_ >= 0 ? std::max(lastDuration_, lastPosition_) : lastPosition_;
-    atEnd_ = true;
+    if (duration >= 0) playhead_.TakeLength(duration);
+    playhead_.ReachEnd(QueryPosition());
   }
-  mode_ = TMPModes::mpStopped;
+  playhead_.ReachEnd();  // already there: only the mode
   // After a failure the streaming threads are stopped; READY releases the decoders, and a later
   // Seek(0) restarts from the beginning. After a clean end PAUSED keeps everything for a replay.
   gst_element_set_state(pipeline_.get(), failed ? GST_STATE_READY : GST_STATE_PAUSED);
@@ -410,50 +393,32 @@ void GstMedium::SettleState() const {
   gst_element_get_state(pipeline_.get(), nullptr, nullptr, SettleTimeout);
 }
 
-MediumReport GstMedium::Report() const {
-  if (!pipeline_) return {};
-  MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
-  if (atEnd_) {
-    report.position = report.length = endLength_;
-    return report;
-  }
-  if (lastDuration_ >= 0)
-    report.length = std::max<std::int64_t>(lastDuration_, 1);
-  else
-    report.length = estimatedLength_ >= 0 ? estimatedLength_ : UnknownLength;
-  // Before the end the position stays below the length, even where the length is an estimate
-  // that playing has overrun; only the end itself makes them equal.
-  report.position = std::min(lastPosition_, report.length - 1);
-  return report;
-}
-
 void GstMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
   if (!pipeline_ || !allowed) return;
   gst_element_set_state(pipeline_.get(), target);
   if (target == GST_STATE_PAUSED) {
     SettleState();
     const std::int64_t position = QueryPosition();
-    if (position >= 0) lastPosition_ = position;
+    if (position >= 0) playhead_.TakePosition(position);
   }
-  mode_ = mode;
-  playingSince_ = EngineClock::now();  // a stall is counted from here
+  playhead_.Enter(mode, EngineClock::now());  // a stall is counted from here
 }
 
 void GstMedium::Play() {
-  ChangeState(!atEnd_, GST_STATE_PLAYING, TMPModes::mpPlaying);  // at the end: rewind first
+  ChangeState(!playhead_.AtEnd(), GST_STATE_PLAYING, TMPModes::mpPlaying);  // at the end: rewind first
 }
 
 void GstMedium::Pause() {
-  ChangeState(mode_ == TMPModes::mpPlaying, GST_STATE_PAUSED, TMPModes::mpPaused);
+  ChangeState(playhead_.Playing(), GST_STATE_PAUSED, TMPModes::mpPaused);
 }
 
 void GstMedium::Resume() {
-  ChangeState(mode_ == TMPModes::mpPaused, GST_STATE_PLAYING, TMPModes::mpPlaying);
+  ChangeState(playhead_.Mode() == TMPModes::mpPaused, GST_STATE_PLAYING, TMPModes::mpPlaying);
 }
 
 void GstMedium::Stop() {
   // PAUSED, not READY or NULL: the medium stays open at the position where it stopped.
-  ChangeState(!atEnd_, GST_STATE_PAUSED, TMPModes::mpStopped);
+  ChangeState(!playhead_.AtEnd(), GST_STATE_PAUSED, TMPModes::mpStopped);
 }
 
 void GstMedium::Seek(std::int64_t ms) {
@@ -472,11 +437,9 @@ void GstMedium::Seek(std::int64_t ms) {
     if (ms != 0) return;
     gst_element_set_state(pipeline_.get(), GST_STATE_READY);
     gst_element_set_state(pipeline_.get(),
-                          mode_ == TMPModes::mpPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+                          playhead_.Playing() ? GST_STATE_PLAYING : GST_STATE_PAUSED);
   }
-  atEnd_ = false;
-  lastPosition_ = ms;
-  playingSince_ = EngineClock::now();
+  playhead_.SoughtTo(ms, EngineClock::now());
   SettleState();
 }
 

@@ -19,7 +19,7 @@ namespace brellow::gst {
 using plat::MediumReport;
 
 // The contract of each call is IMedium's (platform/Medium.h).
-class GstMedium final : public plat::IMedium {
+class GstMedium final : public plat::PlayheadMedium {
  public:
   GstMedium(GstEngineOptions options, plat::MediumWake wake);
   ~GstMedium() override;
@@ -41,10 +41,9 @@ class GstMedium final : public plat::IMedium {
   // The bus messages the streaming threads posted, in the order they came.
   void TakeNotices() override;
   // While playing: takes the position (and a length not yet known), and ends a medium whose
-  // sinks have been given no buffer for StallTimeout, as if it had reached its end.
+  // sinks have been given no buffer for Playhead::StallTimeout (a decoder that hangs, or that
+  // broke on a file while the clock, and with it the position, runs on), as at its end.
   void Poll(EngineClock::time_point now) override;
-  bool Playing() const override { return mode_ == plat::TMPModes::mpPlaying; }
-  MediumReport Report() const override;
 
  private:
   // A bus message of this medium, taken as it arrived.
@@ -80,17 +79,8 @@ class GstMedium final : public plat::IMedium {
   std::atomic<std::uintptr_t> window_{0};
   std::atomic<std::uint64_t> opened_{0};
   bool playbin_ = false;  // else a fixed chain of known elements (LightChain.h)
-  bool hasVideo_ = false;
-
-  plat::TMPModes mode_ = plat::TMPModes::mpNotReady;
-  // Invariant: while atEnd_, the reported position and length are both endLength_.
-  bool atEnd_ = false;
-  std::int64_t endLength_ = 0;
-  std::int64_t lastPosition_ = 0;
-  std::int64_t lastDuration_ = -1;
-  std::int64_t estimatedLength_ = -1;
-  std::int64_t origin_ = 0;             // the medium's first timestamp, in ms
-  EngineClock::time_point playingSince_{};  // the latest start, resume or seek
+  bool hasVideo_ = false;  // what the last preroll found; the playhead keeps it while open
+  std::int64_t origin_ = 0;  // the medium's first timestamp, in ms
   // When a buffer last reached a sink (EngineClock ticks), and the furthest stream time any
   // buffer reached (ns, -1 before the first); written by the streaming threads.
   std::atomic<std::int64_t> lastBuffer_{0};

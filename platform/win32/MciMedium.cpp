@@ -20,10 +20,6 @@ namespace {
 using plat::EMCIDeviceError;
 using plat::TMPModes;
 
-// A device that says it plays while its position has not moved for this long will not move
-// again (a sequencer with no synthesiser behind it, a driver that hangs): it ends there, and
-// the program's watch goes on to the next song.
-constexpr auto StallTimeout = std::chrono::seconds(5);
 // A device found stopped this many polls in a row, without being told to stop, has reached its
 // end. One poll could catch a device between two states just after it was told to play.
 constexpr int StoppedPollsAtEnd = 2;
@@ -87,7 +83,7 @@ std::string MciErrorText(std::uint32_t error) {
   // MCI's texts fit in MAXERRORLENGTH characters; the buffer is generous all the same.
   wchar_t text[256] = {};
   if (!mciGetErrorStringW(error, text, static_cast<UINT>(std::size(text))) || text[0] == L'\0')
-    return plat::EngineTimeoutMessage;  // "Unknown error code"
+    return plat::UnknownErrorMessage;  // "Unknown error code"
   const std::wstring_view view(text);
   return EncodeUtf8(std::u16string(view.begin(), view.end()));
 }
@@ -125,14 +121,12 @@ void MciMedium::Open(const std::string& path, std::uintptr_t window,
     Require(Send(device_, MCI_SET, MCI_SET_TIME_FORMAT | MCI_WAIT, &format));
     const std::int64_t length = DeviceLength();
     if (length < 0) Require(MCIERR_UNSUPPORTED_FUNCTION);
-    hasVideo_ = DrawsPictures();
-    if (hasVideo_) ApplyWindow();
+    const bool video = DrawsPictures();
     // The device stands at its start, stopped. A medium without length is at its end already,
     // where nothing is left to play: position and length agree from the start.
-    length_ = length;
-    position_ = 0;
-    atEnd_ = length == 0;
-    mode_ = TMPModes::mpStopped;
+    playhead_.Open(length, video);
+    if (length == 0) playhead_.ReachEnd(0);
+    if (video) ApplyWindow();
   } catch (...) {
     Close();
     throw;
@@ -191,23 +185,19 @@ void MciMedium::ApplyWindow() {
 void MciMedium::Close() {
   if (device_ == 0) return;
   PumpMessages();
-  if (hasVideo_) HidePictureWindows(host_ ? host_->Window() : 0);
+  if (playhead_.HasVideo()) HidePictureWindows(host_ ? host_->Window() : 0);
   MCI_GENERIC_PARMS parms = {};
   Send(device_, MCI_CLOSE, MCI_WAIT, &parms);  // its sound and its own window go with it
   PumpMessages();
   host_.reset();
   device_ = 0;
-  hasVideo_ = false;
-  mode_ = TMPModes::mpNotReady;
-  atEnd_ = false;
-  position_ = 0;
-  length_ = 0;
+  playhead_.Close();
   playFrom_ = -1;
   stoppedPolls_ = 0;
 }
 
 void MciMedium::Play() {
-  if (device_ == 0 || atEnd_) return;  // at the end the player rewinds first
+  if (device_ == 0 || playhead_.AtEnd()) return;  // at the end the player rewinds first
   MCI_PLAY_PARMS parms = {};
   // Neither MCI_WAIT nor MCI_NOTIFY: it plays on while the program carries on, and Poll finds
   // its end. A refusal is not reported; Poll then finds the device stopped and ends it.
@@ -218,34 +208,32 @@ void MciMedium::Play() {
     playFrom_ = -1;
   }
   Send(device_, MCI_PLAY, flags, &parms);
-  mode_ = TMPModes::mpPlaying;
+  playhead_.Enter(TMPModes::mpPlaying, EngineClock::now());
   stoppedPolls_ = 0;
-  lastMove_ = EngineClock::now();
 }
 
 void MciMedium::Pause() {
-  if (device_ == 0 || mode_ != TMPModes::mpPlaying) return;
+  if (device_ == 0 || playhead_.Mode() != TMPModes::mpPlaying) return;
   MCI_GENERIC_PARMS parms = {};
   Send(device_, MCI_PAUSE, MCI_WAIT, &parms);
   const std::int64_t position = DevicePosition();
-  if (position >= 0) position_ = BeforeEnd(position);
-  mode_ = TMPModes::mpPaused;
+  if (position >= 0) playhead_.TakePosition(position);
+  playhead_.Enter(TMPModes::mpPaused, EngineClock::now());
 }
 
 void MciMedium::Resume() {
-  if (device_ == 0 || mode_ != TMPModes::mpPaused) return;
+  if (device_ == 0 || playhead_.Mode() != TMPModes::mpPaused) return;
   MCI_GENERIC_PARMS parms = {};
   if (playFrom_ < 0 && Send(device_, MCI_RESUME, MCI_WAIT, &parms) == 0) {
-    mode_ = TMPModes::mpPlaying;
+    playhead_.Enter(TMPModes::mpPlaying, EngineClock::now());
     stoppedPolls_ = 0;
-    lastMove_ = EngineClock::now();
     return;
   }
   Play();  // from the current position, or from where a seek while paused went
 }
 
 void MciMedium::Stop() {
-  if (device_ == 0 || atEnd_) return;
+  if (device_ == 0 || playhead_.AtEnd()) return;
   // Taken before the stop: some drivers go back to the start when stopped, and the song must
   // stay where it stopped. Such a device is not sent back with a seek, which the one that does
   // this (DirectShow's, behind MPEG) refuses for any place but the start: the next Play starts
@@ -256,14 +244,14 @@ void MciMedium::Stop() {
   const std::int64_t after = DevicePosition();
   if (position < 0) position = after;
   if (position >= 0 && after != position) playFrom_ = position;
-  if (position >= 0) position_ = BeforeEnd(position);
-  mode_ = TMPModes::mpStopped;
+  if (position >= 0) playhead_.TakePosition(position);
+  playhead_.Enter(TMPModes::mpStopped, EngineClock::now());
 }
 
 void MciMedium::Seek(std::int64_t ms) {
   if (device_ == 0) return;
-  ms = std::clamp<std::int64_t>(ms, 0, length_);
-  const bool playing = mode_ == TMPModes::mpPlaying;
+  ms = std::clamp<std::int64_t>(ms, 0, std::max<std::int64_t>(playhead_.Length(), 0));
+  const bool playing = playhead_.Playing();
   MCI_SEEK_PARMS seek = {};
   seek.dwTo = static_cast<DWORD>(ms);
   playFrom_ = -1;
@@ -276,21 +264,20 @@ void MciMedium::Seek(std::int64_t ms) {
       playFrom_ = ms;
   }
   // A seek leaves MCI devices stopped; a medium that played plays on from there.
-  atEnd_ = false;
-  position_ = BeforeEnd(ms);
+  playhead_.SoughtTo(ms, EngineClock::now());
   if (playing) {
-    mode_ = TMPModes::mpStopped;
+    playhead_.Enter(TMPModes::mpStopped, EngineClock::now());
     Play();
   }
 }
 
 void MciMedium::SetWindow(std::uintptr_t window) {
   window_ = window;
-  if (device_ != 0 && hasVideo_) ApplyWindow();
+  if (device_ != 0 && playhead_.HasVideo()) ApplyWindow();
 }
 
 void MciMedium::SetRenderRect(int left, int top, int width, int height) {
-  if (device_ == 0 || !hasVideo_) return;
+  if (device_ == 0 || !playhead_.HasVideo()) return;
   if (host_) host_->Fit();  // the display may have been resized since the picture went in
   MCI_DGV_PUT_PARMS put = {};
   // MCI's rectangles carry the width and height where RECT has its right and bottom.
@@ -305,39 +292,27 @@ void MciMedium::TakeNotices() {
 
 void MciMedium::Poll(EngineClock::time_point now) {
   PumpMessages();
-  if (device_ == 0 || mode_ != TMPModes::mpPlaying) return;
+  if (device_ == 0 || !playhead_.Playing()) return;
+  // A device's progress is its position moving.
   const std::int64_t position = DevicePosition();
-  if (position >= 0 && position != position_) {
-    position_ = BeforeEnd(position);
-    lastMove_ = now;
+  if (position >= 0 && position != playhead_.Position()) {
+    playhead_.TakePosition(position);
+    playhead_.Progressed(now);
   }
   const std::uint32_t mode = DeviceMode();
   if (mode == MCI_MODE_PLAY || mode == MCI_MODE_SEEK) {
     stoppedPolls_ = 0;
-  } else if (position >= length_ || ++stoppedPolls_ >= StoppedPollsAtEnd) {
+  } else if (position >= playhead_.Length() || ++stoppedPolls_ >= StoppedPollsAtEnd) {
     ReachEnd(position);  // stopped by itself: its end, or as far as it could play
     return;
   }
-  if (now - lastMove_ >= StallTimeout) ReachEnd(position);
+  if (playhead_.Stalled(now)) ReachEnd(position);
 }
 
 void MciMedium::ReachEnd(std::int64_t position) {
-  // Wherever playing actually stopped, or the known length when that is further: position and
-  // length agree from now on, so the program's watch moves on.
-  length_ = std::max(length_, position);
-  position_ = length_;
-  atEnd_ = true;
-  mode_ = TMPModes::mpStopped;
+  playhead_.ReachEnd(position);
   MCI_GENERIC_PARMS parms = {};
   Send(device_, MCI_STOP, MCI_WAIT, &parms);
-}
-
-MediumReport MciMedium::Report() const {
-  if (device_ == 0) return {};
-  MediumReport report{.open = true, .hasVideo = hasVideo_, .mode = mode_};
-  report.length = length_;
-  report.position = atEnd_ ? length_ : std::min(position_, length_);
-  return report;
 }
 
 std::unique_ptr<plat::IMediaEngine> CreateMciEngine(plat::PostToOwner post,

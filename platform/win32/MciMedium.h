@@ -24,7 +24,7 @@ using plat::MediumReport;
 
 // The contract of each call is IMedium's (platform/Medium.h). Positions and lengths are in
 // milliseconds: the device's time format is set so as soon as it opens.
-class MciMedium final : public plat::IMedium {
+class MciMedium final : public plat::PlayheadMedium {
  public:
   // On the engine thread, which it joins to COM's multithreaded apartment for its lifetime (see
   // MciMedium.cpp).
@@ -51,8 +51,6 @@ class MciMedium final : public plat::IMedium {
   void TakeNotices() override;
   // While playing: the position, and the end once the device has stopped by itself.
   void Poll(EngineClock::time_point now) override;
-  bool Playing() const override { return mode_ == plat::TMPModes::mpPlaying; }
-  MediumReport Report() const override;
 
  private:
   // The device's mode (MCI_MODE_*), 0 when it cannot tell.
@@ -63,10 +61,6 @@ class MciMedium final : public plat::IMedium {
   bool DrawsPictures() const;
   void ApplyWindow();
   void ReachEnd(std::int64_t position);
-  // A position the device reported, kept below the length until the end is reached.
-  std::int64_t BeforeEnd(std::int64_t position) const {
-    return std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(length_ - 1, 0));
-  }
 
   std::uint32_t device_ = 0;  // MCIDEVICEID; 0 while nothing is open
   // The display the owner gave (a window of its thread), 0 for the device's own window.
@@ -74,17 +68,10 @@ class MciMedium final : public plat::IMedium {
   // While a picture goes into the display: the window of this thread inside it that holds it.
   std::unique_ptr<VideoHost> host_;
   bool comJoined_ = false;
-  bool hasVideo_ = false;
-  plat::TMPModes mode_ = plat::TMPModes::mpNotReady;
-  // Invariant: position_ < length_ until the end; at the end (atEnd_) both are the same.
-  bool atEnd_ = false;
-  std::int64_t position_ = 0;
-  std::int64_t length_ = 0;
   // Where the next Play starts, for a device that cannot seek there itself; -1: where it is.
   std::int64_t playFrom_ = -1;
   // Polls in a row that found the device stopped while it should play (see Poll).
   int stoppedPolls_ = 0;
-  EngineClock::time_point lastMove_{};
 };
 
 // MCI's own text for an MCI error code, or "Unknown error code" where MCI has none.

@@ -289,7 +289,7 @@ TEST_P(ThreadedEngineHang, IsGivenUpAtTheDeadlineAndTheNextOpenStartsAfresh) {
       hang.act(*engine);
       FAIL() << "no error";
     } catch (const EMCIDeviceError& error) {
-      EXPECT_STREQ(error.what(), EngineTimeoutMessage);
+      EXPECT_STREQ(error.what(), UnknownErrorMessage);
     }
   } else {
     EXPECT_NO_THROW(hang.act(*engine));
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThrowCase{"RuntimeError",
                                 [] { throw std::runtime_error("decoder state lost"); },
                                 "decoder state lost"},
-                      ThrowCase{"NotAnException", [] { throw 42; }, EngineTimeoutMessage}),
+                      ThrowCase{"NotAnException", [] { throw 42; }, UnknownErrorMessage}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(ThreadedEngineTest, FailuresOfCloseAndTheDrawingCallsRaiseNothing) {
