@@ -15,27 +15,11 @@ exe=$(realpath "${1:?usage: win32_memory.sh BRELLOW_EXE [WINE_PREFIX]}")
 prefix=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d /tmp/brellow-win32mem.XXXXXX)
-if [ -n "$prefix" ]; then
-  prefix=$(realpath "$prefix")
-else
-  prefix=$out/prefix
-  bash "$here/../tests/windows/make_prefix.sh" "$prefix" >/dev/null || exit 1
-fi
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static "$here/win32_floor.cpp" -o "$out/floor.exe" \
-  -lshell32 -luser32 || exit 1
-x86_64-w64-mingw32-strip -o "$out/stripped.exe" "$exe"
-echo "Brellow.exe: $(stat -c %s "$exe") bytes as built, $(stat -c %s "$out/stripped.exe") stripped"
+source "$here/wine_bench.sh"
+wine_bench_prepare || exit 1
 
-cat >"$out/world.sh" <<'WORLD'
-source "$WB_HERE/../tests/desktop/lib.sh" "$@"
-start_world
-export WINEPREFIX=$WB_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine64=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w
-cp "$WB_EXE" "$DESK_APP/Brellow.exe"
-win_pid() { pgrep -n -f -- "$1" | head -1; }
+wine_bench_world_head >"$out/world.sh"
+cat >>"$out/world.sh" <<'WORLD'
 (cd "$DESK_TMP" && exec "$wine64" "$WB_OUT/floor.exe" >/dev/null 2>&1) &
 sleep 4
 (cd "$DESK_TMP" && exec "$wine64" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &

@@ -21,28 +21,12 @@ out=$(mktemp -d /tmp/brellow-winbench.XXXXXX)
 for f in app/Brellow bench/brellow_startup_watch tests/desktop/brellow_tone_probe; do
   [ -x "$build/$f" ] || { echo "windows_footprint: $build/$f is missing; build first" >&2; exit 2; }
 done
-if [ -n "$prefix" ]; then
-  prefix=$(realpath "$prefix")
-else
-  prefix=$out/prefix
-  bash "$here/../tests/windows/make_prefix.sh" "$prefix" >/dev/null || exit 1
-fi
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static "$here/win32_floor.cpp" -o "$out/floor.exe" \
-  -lshell32 -luser32 || exit 1
-x86_64-w64-mingw32-strip -o "$out/stripped.exe" "$exe"
-echo "Brellow.exe: $(stat -c %s "$exe") bytes as built, $(stat -c %s "$out/stripped.exe") stripped"
+source "$here/wine_bench.sh"
+wine_bench_prepare || exit 1
 
-cat >"$out/world.sh" <<'WORLD'
-source "$WB_HERE/../tests/desktop/lib.sh" "$@"
-start_world
-export WINEPREFIX=$WB_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine64=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
-"$wineserver" -k >/dev/null 2>&1; "$wineserver" -w
-cp "$WB_EXE" "$DESK_APP/Brellow.exe"
+wine_bench_world_head >"$out/world.sh"
+cat >>"$out/world.sh" <<'WORLD'
 private() { awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup"; }
-win_pid() { pgrep -n -f -- "$1" | head -1; }
 # One start, timed; then the program is asked to close (as Windows asks a program at logoff) and
 # awaited.
 timed_start() {

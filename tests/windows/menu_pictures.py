@@ -16,34 +16,17 @@ picture shows its row's background in at least 15% of its box (the least of ours
 an opaque one none); with "highlighted", only the picture on the highlighted row (the one whose
 background differs from the menu's) counts, and there must be one.
 """
+import os
 import sys
 from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from which_icon import read_ppm  # noqa: E402  (beside this file)
 
 SIDE = 16  # the pictures' size at 96 dots per inch, as Wine reports
 # New, Open, Save, Add Song, Remove Song, Shuffle, About, Exit: each has its picture.
 FIXED_ITEMS = 8
 TEXT_FROM = 60  # the items' pictures and check marks are left of this; their text goes on past it
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos : pos + 1].isspace():
-            pos += 1
-        if data[pos : pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end : end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6" and fields[3] == b"255", "an 8-bit binary PPM is expected"
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1 :]
-    return width, height, pixels
 
 
 def main():
@@ -52,8 +35,7 @@ def main():
     width, _, pixels = read_ppm(path)
 
     def at(px, py):
-        i = ((y + py) * width + (x + px)) * 3
-        return tuple(pixels[i : i + 3])
+        return pixels[(y + py) * width + (x + px)]
 
     menu_colour = Counter(at(px, py) for py in range(h) for px in range(w)).most_common(1)[0][0]
     # Each row's own background (the highlight's on a highlighted row, the menu's elsewhere): its
