@@ -8,6 +8,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <algorithm>
 
 #include "platform/qt/QtBackendImpl.h"
 
@@ -103,8 +104,13 @@ StatusNotifierItem::~StatusNotifierItem() {
   QDBusConnection::disconnectFromBus(connectionName_);
 }
 
+// "Brellow 1 Previous Song": the program's title, the icon's place and its hint. KDE Plasma sorts
+// the items of one category by title, and re-sorts an item whenever it changes; with one title
+// for all five their order there was the order of their last change, which no program controls.
 QString StatusNotifierItem::Title() const {
-  return FromLocal(icon_.Program().Title());
+  QString title = FromLocal(icon_.Program().Title());
+  if (place_ <= 0) return title;
+  return QStringLiteral("%1 %2 %3").arg(title).arg(place_).arg(FromLocal(icon_.Hint)).trimmed();
 }
 
 // The title and the icon's own name without its "tray" prefix: "quenloft-prev". A host that
@@ -126,13 +132,37 @@ SniIconPixmapList StatusNotifierItem::IconPixmap() const {
   return pixmaps;
 }
 
+void StatusNotifierItem::SetVeiled(bool veiled) {
+  if (veiled == veiled_) {
+    if (veiled) pictureRead_ = false;
+    return;
+  }
+  veiled_ = veiled;
+  pictureRead_ = false;
+  if (!veiled) emit iconChanged();
+}
+
+SniIconPixmapList StatusNotifierItem::IconPixmapForHost() {
+  SniIconPixmapList pixmaps = IconPixmap();
+  if (!veiled_) return pixmaps;
+  // Zero bytes are fully transparent pixels.
+  for (SniIconPixmap& p : pixmaps) p.bytes.fill('\0');
+  if (!pictureRead_) {
+    pictureRead_ = true;
+    emit pictureRead();
+  }
+  return pixmaps;
+}
+
 SniToolTip StatusNotifierItem::ToolTip() const {
   return SniToolTip{QString(), {}, FromLocal(icon_.Hint), QString()};
 }
 
 // ----- the adaptor -------------------------------------------------------------------------------
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
-    : QDBusAbstractAdaptor(item), item_(item) {}
+    : QDBusAbstractAdaptor(item), item_(item) {
+  connect(item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
+}
 
 void StatusNotifierItemAdaptor::Activate(int, int) {
   item_->Released(Qt::LeftButton);
@@ -157,6 +187,11 @@ constexpr int HostWaitMs = 2000;
 constexpr int HostSettleMs = 500;
 // The next registration goes out this long after one that has not been answered yet.
 constexpr int UnansweredAfterMs = 50;
+// The items of a round show their pictures this long after the host has read all of them (time
+// for the host to lay the last one out), or this long after the last registration was answered
+// if the host never read them all.
+constexpr int UnveilGraceMs = 150;
+constexpr int UnveilLimitMs = 1500;
 
 struct KnownHost {
   const char* process;  // the watcher's process or its parent, as /proc names it
@@ -226,6 +261,10 @@ StatusNotifierHost::StatusNotifierHost() {
   connect(&pace_, &QTimer::timeout, this, &StatusNotifierHost::RegisterNext);
   hostWait_.setSingleShot(true);
   connect(&hostWait_, &QTimer::timeout, this, &StatusNotifierHost::RegisterAll);
+  unveil_.setSingleShot(true);
+  connect(&unveil_, &QTimer::timeout, this, &StatusNotifierHost::Unveil);
+  unveilLimit_.setSingleShot(true);
+  connect(&unveilLimit_, &QTimer::timeout, this, &StatusNotifierHost::Unveil);
 
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
@@ -250,11 +289,16 @@ bool StatusNotifierHost::WatcherPresent() const {
 
 void StatusNotifierHost::Add(StatusNotifierItem* item) {
   items_.push_back(item);
+  item->SetPlace(int(items_.size()));
+  connect(item, &StatusNotifierItem::pictureRead, this, &StatusNotifierHost::MaybeUnveil);
   if (!started_) {
     begin_.start();  // the icons shown in the same pass go together
     return;
   }
-  // Shown later, alone: it takes the place the host gives a new item.
+  // Shown later, alone: it takes the place the host gives a new item, and shows with the round
+  // that is still veiled, if there is one.
+  item->SetVeiled(std::any_of(items_.begin(), items_.end(),
+                              [](const StatusNotifierItem* i) { return i->Veiled(); }));
   queue_.push_back(item);
   RegisterNext();
 }
@@ -272,6 +316,7 @@ void StatusNotifierHost::Remove(StatusNotifierItem* item) {
     Cancel();  // icons shown again later are a new round
   } else {
     RegisterNext();
+    MaybeUnveil();
   }
 }
 
@@ -279,6 +324,8 @@ void StatusNotifierHost::Cancel() {
   begin_.stop();
   pace_.stop();
   hostWait_.stop();
+  unveil_.stop();
+  unveilLimit_.stop();
   delete asking_;
   asking_ = nullptr;
   started_ = false;
@@ -326,6 +373,10 @@ void StatusNotifierHost::HostRegistered() {
 void StatusNotifierHost::RegisterAll() {
   if (started_ || items_.empty()) return;
   started_ = true;
+  // The host lays the round out while the items are veiled, and they show together at the end:
+  // none is drawn in a partial row that then shifts (a host that puts new items first would
+  // push each drawn one along as the next arrives).
+  for (StatusNotifierItem* item : items_) item->SetVeiled(true);
   rule_ = WatcherRule(QDBusConnection::sessionBus());
   if (rule_.newFirst) {
     queue_.assign(items_.rbegin(), items_.rend());
@@ -365,8 +416,28 @@ void StatusNotifierHost::RegisterNext() {
       pace_.stop();
       RegisterNext();
     }
+    MaybeUnveil();
   });
   if (rule_.paceMs == 0) pace_.start(UnansweredAfterMs);
+}
+
+void StatusNotifierHost::MaybeUnveil() {
+  if (!started_ || inFlight_ || !queue_.empty()) return;
+  if (std::none_of(items_.begin(), items_.end(),
+                   [](const StatusNotifierItem* i) { return i->Veiled(); })) {
+    return;
+  }
+  if (!unveilLimit_.isActive()) unveilLimit_.start(UnveilLimitMs);
+  const bool allRead = std::all_of(items_.begin(), items_.end(), [](const StatusNotifierItem* i) {
+    return !i->Veiled() || i->PictureRead();
+  });
+  if (allRead && !unveil_.isActive()) unveil_.start(UnveilGraceMs);
+}
+
+void StatusNotifierHost::Unveil() {
+  unveil_.stop();
+  unveilLimit_.stop();
+  for (StatusNotifierItem* item : items_) item->SetVeiled(false);
 }
 
 }  // namespace brellow::qt

@@ -72,6 +72,22 @@ class StatusNotifierItem final : public QObject {
   SniToolTip ToolTip() const;
   void Released(Qt::MouseButton button) { released_(button); }
 
+  // The item's place among the icons shown together, from 1: it goes into the Title, so that a
+  // host that sorts its items by title (KDE Plasma) puts them in the order they were shown.
+  void SetPlace(int place) { place_ = place; }
+  // While veiled, the item's pictures are the right sizes but fully transparent: a host lays the
+  // item out and draws nothing. Unveiling tells the host the icon changed.
+  void SetVeiled(bool veiled);
+  bool Veiled() const { return veiled_; }
+  // The pictures as a host reads them; the first read while veiled tells the host's round.
+  SniIconPixmapList IconPixmapForHost();
+  bool PictureRead() const { return pictureRead_; }
+
+ signals:
+  // A host read the veiled pictures for the first time.
+  void pictureRead();
+  void iconChanged();
+
  private:
   plat::TTrayIcon& icon_;
   ReleaseHandler released_;
@@ -80,6 +96,9 @@ class StatusNotifierItem final : public QObject {
   QString service_;
   std::unique_ptr<DBusMenuExporter> menu_;
   bool exported_ = false;
+  int place_ = 0;
+  bool veiled_ = false;
+  bool pictureRead_ = false;
 };
 
 class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
@@ -111,7 +130,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   int WindowId() const { return 0; }
   QString IconThemePath() const { return {}; }
   QString IconName() const { return {}; }
-  SniIconPixmapList IconPixmap() const { return item_->IconPixmap(); }
+  SniIconPixmapList IconPixmap() const { return item_->IconPixmapForHost(); }
   QString OverlayIconName() const { return {}; }
   SniIconPixmapList OverlayIconPixmap() const { return {}; }
   QString AttentionIconName() const { return {}; }
@@ -189,6 +208,9 @@ class StatusNotifierHost final : public QObject {
   void RegisterAll();
   void RegisterNext();
   void Cancel();
+  // Shows the round's pictures once every item is registered and the host has read them all.
+  void MaybeUnveil();
+  void Unveil();
 
   std::vector<StatusNotifierItem*> items_;
   // Begin has run for the present watcher: items added since go straight to the queue.
@@ -207,6 +229,8 @@ class StatusNotifierHost final : public QObject {
   QDBusPendingCallWatcher* asking_ = nullptr;
   QTimer hostWait_;
   bool hostSeen_ = false;
+  QTimer unveil_;
+  QTimer unveilLimit_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
 };
 

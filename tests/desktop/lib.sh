@@ -26,6 +26,7 @@ DESK_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 DESK_ART=${2:?}/$DESK_NAME
 DESK_PROBE=${3:?}
 DESK_MAKE_MEDIA=${4:-}
+DESK_WATCH=$(dirname "$DESK_PROBE")/brellow_tray_watch  # built beside the tone probe
 DESK_TMP=$(mktemp -d "/tmp/brellow-desk.XXXXXX")
 DESK_APP=$DESK_TMP/app           # the program's folder: Brellow and Brellow.dat
 DESK_MEDIA=$DESK_TMP/media       # the songs and videos made for this test
@@ -381,6 +382,28 @@ olive_icons() {
           }
         }
       }'
+}
+
+# watch_icons_from_exec NAME X Y W H [ARGUMENT...]: starts the program with the icon watcher
+# (brellow_tray_watch --screen) reading that rectangle of the screen from just before the exec;
+# the watcher runs until five icons have stood for 4 s. Checks that five were drawn and that no
+# icon moved, changed its picture or went from the moment it was first drawn, and logs the rows
+# seen and the time from exec to five icons drawn (DESK_EXEC_FIVE, in ms).
+watch_icons_from_exec() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 out rc
+  shift 5
+  out=$DESK_TMP/watch-$name.txt
+  "$DESK_WATCH" --screen "$x" "$y" "$w" "$h" 5 4000 25000 >"$out" 2>&1 &
+  local watcher=$!
+  start_brellow "$@"
+  wait "$watcher"
+  rc=$?
+  sed "s/^/  [$name] /" "$out"
+  DESK_EXEC_FIVE=$(awk '/^all /{print $2}' "$out")
+  log "$name: exec to five icons drawn: ${DESK_EXEC_FIVE:-never} ms; rows seen: $(grep -c '^row ' "$out")"
+  check "$name: five icons drawn" grep -q '^all ' "$out"
+  check "$name: no icon moved, changed or went from the moment it was drawn, until 4 s after all five" \
+    test "$rc" -eq 0
 }
 
 # check_transport_order: proves which command each icon runs, by sound, clicking them by their

@@ -22,11 +22,9 @@ spread() {
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
-start_brellow
-# Exec to five icons on the screen, as often as screenshots can be taken (a few a second).
-DESK_EXEC_AT=$(date +%s.%N)
-wait_until 15 five_icons || fatal "the panel shows no five icons"
-log "exec to five icons seen: $(awk -v a="$(date +%s.%N)" -v b="$DESK_EXEC_AT" 'BEGIN{printf "%d", (a - b) * 1000}') ms"
+# The panel's pixels from the exec on: five icons, drawn in their places, none moving after.
+read -r _ px py pw ph <<<"$(win_geometry "$DESK_TRAY")"
+watch_icons_from_exec "$DESK_PANEL" "$px" "$py" "$pw" "$ph"
 # Settled is five items, the same ones in the same order for a second.
 SNI_LAST=""
 sni_settled() {

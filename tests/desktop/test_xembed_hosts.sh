@@ -6,7 +6,6 @@
 # program); they read Previous, Play, Pause, Stop, Next, told apart by sound; and the time from
 # the program's start to all five docked is logged.
 source "$(dirname "$0")/lib.sh" "$@"
-DESK_WATCH=$(dirname "$DESK_PROBE")/brellow_tray_watch
 
 start_display
 start_session_bus
