@@ -104,13 +104,18 @@ StatusNotifierItem::~StatusNotifierItem() {
   QDBusConnection::disconnectFromBus(connectionName_);
 }
 
-// "Brellow 1 Previous Song": the program's title, the icon's place and its hint. KDE Plasma sorts
-// the items of one category by title, and re-sorts an item whenever it changes; with one title
-// for all five their order there was the order of their last change, which no program controls.
+// The program's title, the icon's place and its hint ("Quenloft 1 Previous Song" for a program of
+// that title). KDE Plasma sorts the items of one category by title, and re-sorts an item
+// whenever it changes; with one title for all five, their order there was the order of their
+// last change, which no program controls.
 QString StatusNotifierItem::Title() const {
-  QString title = FromLocal(icon_.Program().Title());
+  const QString title = ProgramTitle();
   if (place_ <= 0) return title;
   return QStringLiteral("%1 %2 %3").arg(title).arg(place_).arg(FromLocal(icon_.Hint)).trimmed();
+}
+
+QString StatusNotifierItem::ProgramTitle() const {
+  return FromLocal(icon_.Program().Title());
 }
 
 // The title and the icon's own name without its "tray" prefix: "quenloft-prev". A host that
@@ -119,7 +124,7 @@ QString StatusNotifierItem::Id() const {
   QString name = FromLocal(icon_.Name);
   if (name.startsWith(QStringLiteral("tray"))) name.remove(0, 4);
   if (name.isEmpty()) name = connectionName_.section(u'-', -1);
-  return (Title() + u'-' + name).toLower();
+  return (ProgramTitle() + u'-' + name).toLower();
 }
 
 SniIconPixmapList StatusNotifierItem::IconPixmap() const {
@@ -132,26 +137,33 @@ SniIconPixmapList StatusNotifierItem::IconPixmap() const {
   return pixmaps;
 }
 
-void StatusNotifierItem::SetVeiled(bool veiled) {
-  if (veiled == veiled_) {
-    if (veiled) pictureRead_ = false;
-    return;
-  }
-  veiled_ = veiled;
+void StatusNotifierItem::SetVeil(Veil veil) {
+  const Veil was = veil_;
+  veil_ = veil;
   pictureRead_ = false;
-  if (!veiled) emit iconChanged();
+  if (was == Veil::Transparent && veil != Veil::Transparent) emit iconChanged();
+  if (was == Veil::Passive && veil != Veil::Passive) emit statusChanged(StatusForHost());
 }
 
 SniIconPixmapList StatusNotifierItem::IconPixmapForHost() {
   SniIconPixmapList pixmaps = IconPixmap();
-  if (!veiled_) return pixmaps;
-  // Zero bytes are fully transparent pixels.
-  for (SniIconPixmap& p : pixmaps) p.bytes.fill('\0');
-  if (!pictureRead_) {
+  if (veil_ == Veil::Transparent) {
+    // Zero bytes are fully transparent pixels.
+    for (SniIconPixmap& p : pixmaps) p.bytes.fill('\0');
+  }
+  if (Veiled() && !pictureRead_) {
     pictureRead_ = true;
     emit pictureRead();
   }
   return pixmaps;
+}
+
+QString StatusNotifierItem::StatusForHost() {
+  if (Veiled() && !pictureRead_) {
+    pictureRead_ = true;
+    emit pictureRead();
+  }
+  return veil_ == Veil::Passive ? QStringLiteral("Passive") : QStringLiteral("Active");
 }
 
 SniToolTip StatusNotifierItem::ToolTip() const {
@@ -162,6 +174,7 @@ SniToolTip StatusNotifierItem::ToolTip() const {
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem* item)
     : QDBusAbstractAdaptor(item), item_(item) {
   connect(item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
+  connect(item, &StatusNotifierItem::statusChanged, this, &StatusNotifierItemAdaptor::NewStatus);
 }
 
 void StatusNotifierItemAdaptor::Activate(int, int) {
@@ -200,8 +213,8 @@ struct KnownHost {
 };
 // A fifth of a second between registrations keeps all five within a second.
 const KnownHost KnownHosts[] = {
-    {"gnome-shell", "org.gnome.Shell", {true, 0}},
-    {"xfce4-panel", nullptr, {true, 200}},
+    {"gnome-shell", "org.gnome.Shell", {true, 0, StatusNotifierItem::Veil::Passive}},
+    {"xfce4-panel", nullptr, {true, 200, StatusNotifierItem::Veil::Transparent}},
 };
 
 // The short name the kernel keeps for a process, and its parent's id.
@@ -297,8 +310,9 @@ void StatusNotifierHost::Add(StatusNotifierItem* item) {
   }
   // Shown later, alone: it takes the place the host gives a new item, and shows with the round
   // that is still veiled, if there is one.
-  item->SetVeiled(std::any_of(items_.begin(), items_.end(),
-                              [](const StatusNotifierItem* i) { return i->Veiled(); }));
+  const bool veiled = std::any_of(items_.begin(), items_.end(),
+                                 [](const StatusNotifierItem* i) { return i->Veiled(); });
+  item->SetVeil(veiled ? rule_.veil : StatusNotifierItem::Veil::None);
   queue_.push_back(item);
   RegisterNext();
 }
@@ -376,8 +390,8 @@ void StatusNotifierHost::RegisterAll() {
   // The host lays the round out while the items are veiled, and they show together at the end:
   // none is drawn in a partial row that then shifts (a host that puts new items first would
   // push each drawn one along as the next arrives).
-  for (StatusNotifierItem* item : items_) item->SetVeiled(true);
   rule_ = WatcherRule(QDBusConnection::sessionBus());
+  for (StatusNotifierItem* item : items_) item->SetVeil(rule_.veil);
   if (rule_.newFirst) {
     queue_.assign(items_.rbegin(), items_.rend());
   } else {
@@ -437,7 +451,7 @@ void StatusNotifierHost::MaybeUnveil() {
 void StatusNotifierHost::Unveil() {
   unveil_.stop();
   unveilLimit_.stop();
-  for (StatusNotifierItem* item : items_) item->SetVeiled(false);
+  for (StatusNotifierItem* item : items_) item->SetVeil(StatusNotifierItem::Veil::None);
 }
 
 }  // namespace brellow::qt

@@ -75,20 +75,28 @@ class StatusNotifierItem final : public QObject {
   // The item's place among the icons shown together, from 1: it goes into the Title, so that a
   // host that sorts its items by title (KDE Plasma) puts them in the order they were shown.
   void SetPlace(int place) { place_ = place; }
-  // While veiled, the item's pictures are the right sizes but fully transparent: a host lays the
-  // item out and draws nothing. Unveiling tells the host the icon changed.
-  void SetVeiled(bool veiled);
-  bool Veiled() const { return veiled_; }
-  // The pictures as a host reads them; the first read while veiled tells the host's round.
+  // How an item stays out of sight while its host lays a round out. Transparent: its pictures
+  // are the right sizes and fully transparent, so the host lays it out and draws nothing, and
+  // unveiling tells the host the icon changed. Passive: its Status says the item needs no place
+  // now, which hosts that hide such items honour, and unveiling makes it Active.
+  enum class Veil { None, Transparent, Passive };
+  void SetVeil(Veil veil);
+  bool Veiled() const { return veil_ != Veil::None; }
+  // The pictures and the status as a host reads them; the first read while veiled tells the
+  // host has the item.
   SniIconPixmapList IconPixmapForHost();
+  QString StatusForHost();
   bool PictureRead() const { return pictureRead_; }
 
  signals:
-  // A host read the veiled pictures for the first time.
+  // A host read the veiled item for the first time.
   void pictureRead();
   void iconChanged();
+  void statusChanged(const QString& status);
 
  private:
+  QString ProgramTitle() const;
+
   plat::TTrayIcon& icon_;
   ReleaseHandler released_;
   QString connectionName_;
@@ -97,7 +105,7 @@ class StatusNotifierItem final : public QObject {
   std::unique_ptr<DBusMenuExporter> menu_;
   bool exported_ = false;
   int place_ = 0;
-  bool veiled_ = false;
+  Veil veil_ = Veil::None;
   bool pictureRead_ = false;
 };
 
@@ -126,7 +134,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
   QString Category() const { return QStringLiteral("ApplicationStatus"); }
   QString Id() const { return item_->Id(); }
   QString Title() const { return item_->Title(); }
-  QString Status() const { return QStringLiteral("Active"); }
+  QString Status() const { return item_->StatusForHost(); }
   int WindowId() const { return 0; }
   QString IconThemePath() const { return {}; }
   QString IconName() const { return {}; }
@@ -193,6 +201,10 @@ class StatusNotifierHost final : public QObject {
   struct HostRule {
     bool newFirst = false;  // places each new item before the others
     int paceMs = 0;         // between one registration's answer and the next registration
+    // How the items stay out of sight until all are in: GNOME Shell's extension shows a
+    // transparent picture as nothing, and keeps showing nothing after the picture changed, but
+    // it hides Passive items and shows them once Active.
+    StatusNotifierItem::Veil veil = StatusNotifierItem::Veil::Transparent;
   };
   static HostRule RuleFor(const QStringList& processNames, const QStringList& busNames);
   // The rule for the watcher on `bus` now.

@@ -245,9 +245,10 @@ start_world() {
 # ---------------------------------------------------------------------------------------------
 # StatusNotifier panels: hosts that take the icons over D-Bus and draw them themselves.
 
-# start_panel xfce|lxqt|gtk: one panel along the top of the screen holding only the notification area,
-# configured through files in the world's XDG_CONFIG_HOME (start_session_bus made it ours). Waits
-# until the panel is mapped and owns the StatusNotifier watcher; DESK_TRAY is its window.
+# start_panel xfce|lxqt|gtk|plasma: one panel along the top of the screen holding only the
+# notification area, configured through files in the world's XDG_CONFIG_HOME (start_session_bus
+# made it ours); Plasma's is its default panel along the bottom. Waits until the panel is mapped
+# and the StatusNotifier watcher is on the bus; DESK_TRAY is the panel's window.
 start_panel() {
   DESK_PANEL=$1
   local cls
@@ -312,26 +313,43 @@ CONF
         >>"$DESK_TMP/panel.log" 2>&1 &
       cls=gtk-sni-tray-standalone
       ;;
+    plasma)
+      # KDE Plasma as a Plasma session runs it: the watcher is a module of kded5 (a session
+      # loads it at start; here it is asked for), and plasmashell, whose panel holds the system
+      # tray among other applets, is its host. The shell is drawn in software: Xvfb has no GPU.
+      # plasmashell alone restarts (kded5 and its watcher stay, as in a session).
+      if [ -z "${DESK_KDED_PID:-}" ]; then
+        kded5 >>"$DESK_TMP/kded.log" 2>&1 &
+        DESK_KDED_PID=$!
+        wait_until 30 bus_has org.kde.kded5 || fatal "kded5 is not on the bus"
+        gdbus call --session --dest org.kde.kded5 --object-path /kded \
+          --method org.kde.kded5.loadModule statusnotifierwatcher >>"$DESK_TMP/kded.log" 2>&1
+      fi
+      QT_QUICK_BACKEND=software QT_QPA_PLATFORM=xcb plasmashell --no-respawn \
+        >>"$DESK_TMP/panel.log" 2>&1 &
+      cls=plasmashell
+      ;;
     *) fatal "start_panel: no panel named $1" ;;
   esac
   DESK_TRAY_PID=$!
   DESK_PANEL_CLASS=$cls
-  wait_until 20 panel_window >/dev/null || fatal "$1 panel did not map its window"
+  wait_until 40 panel_window >/dev/null || fatal "$1 panel did not map its window"
   wait_until 20 bus_has org.kde.StatusNotifierWatcher || fatal "$1 panel owns no StatusNotifier watcher"
   DESK_TRAY=$(panel_window)
   log "$1 panel window $DESK_TRAY"
 }
 
-# panel_window: the panel's own bar, a viewable window of its class across most of the screen.
+# panel_window: the panel's own bar, a viewable window of its class across most of the screen
+# and less than 100 pixels high (plasmashell's desktop is a window of the same class).
 panel_window() {
   local w
   for w in $(xdotool search --class "$DESK_PANEL_CLASS" 2>/dev/null); do
-    win_geometry "$w" | awk '$4 >= 500 {print $1; f=1} END{exit !f}' && return 0
+    win_geometry "$w" | awk '$4 >= 500 && $5 < 100 {print $1; f=1} END{exit !f}' && return 0
   done
   return 1
 }
 
-# start_panel_world xfce|lxqt|gtk: display, session bus, sound, and that panel as the tray host.
+# start_panel_world xfce|lxqt|gtk|plasma: display, session bus, sound, and that panel as the tray host.
 start_panel_world() {
   start_display
   start_session_bus
@@ -572,6 +590,12 @@ ICON_PREV=1; ICON_PLAY=2; ICON_PAUSE=3; ICON_STOP=4; ICON_NEXT=5
 # click_icon N [BUTTON]: a press and release of BUTTON (1 left, 3 right) over icon N.
 click_icon() {
   local xy
+  # A panel lights up the icon under the pointer (Plasma's is no longer olive then): the pointer
+  # leaves the panel before the icons are found.
+  if [ -n "${DESK_PANEL:-}" ]; then
+    xdotool mousemove 512 300
+    sleep 0.3
+  fi
   xy=$(icon_center "$1")
   [ -n "$xy" ] || fatal "icon $1 is not docked"
   # shellcheck disable=SC2086

@@ -51,13 +51,21 @@ shot icons >/dev/null
 check "the remembered song sounds (330 Hz)" wait_tone 330 10
 check_transport_order
 
-# The panel restarts: the items come back to the new watcher, in the same order.
+# The panel restarts: the items come back to the new watcher, in the same order. Plasma's
+# watcher is kded5's and stays: the new panel reads the items it holds.
 kill "$DESK_TRAY_PID"
-wait_until 10 eval '! bus_has org.kde.StatusNotifierWatcher' || fatal "the panel's watcher stayed"
+if [ "$DESK_PANEL" = plasma ]; then
+  wait_until 10 window_gone "$DESK_TRAY" || fatal "the panel stayed"
+  again=5
+else
+  wait_until 10 eval '! bus_has org.kde.StatusNotifierWatcher' || fatal "the panel's watcher stayed"
+  again=10
+fi
 start_panel "$DESK_PANEL"
 SNI_LAST=""
-check "after a panel restart five items are registered again" wait_until 20 sni_settled
-check "once each again" test "$(registrations)" -eq 10
+check "after a panel restart five items are registered" wait_until 20 sni_settled
+check "once each again where the watcher is new, not again where it stayed" \
+  test "$(registrations)" -eq "$again"
 wait_until 15 five_icons || fatal "the restarted panel shows no five icons"
 shot icons-after-restart >/dev/null
 check_transport_order

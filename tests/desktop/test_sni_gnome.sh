@@ -4,7 +4,8 @@
 # session bus and a system bus of its own (it waits for a login manager on one), with the
 # extension switched on in the world's own settings. The shell starts once; then the program
 # starts five times, and each time: five items register once, within a second; five icons show
-# on the top bar reading Previous to Next (told apart by sound, each clicked as GNOME users do:
+# on the top bar, all in one go and none moving after (the bar's pixels read from the exec on),
+# reading Previous to Next (told apart by sound, each clicked as GNOME users do:
 # there a single click opens the menu and a double click activates); a song is picked in the
 # shell's menu; Exit ends the program with code 0.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -90,11 +91,9 @@ for run in 1 2 3 4 5; do
     >"$monitor" 2>&1 &
   monitor_pid=$!
   sleep 0.5
-  start_brellow
-  exec_at=$(date +%s.%N)
-  check "run $run: five icons on the top bar" wait_until 20 five_icons
-  log "run $run: exec to five icons seen: $(awk -v a="$(date +%s.%N)" -v b="$exec_at" 'BEGIN{printf "%d", (a - b) * 1000}') ms"
-  sleep 1
+  # The top bar's pixels from the exec on: five icons, drawn in their places, none moving after.
+  watch_icons_from_exec "run$run" $(win_geometry topbar | cut -d' ' -f2-)
+  wait_until 10 five_icons || fatal "run $run: the icons are not on the bar"
   kill "$monitor_pid" 2>/dev/null
   log "run $run: $(registrations "$monitor") registrations, $(spread "$monitor") s from the first to the last"
   check "run $run: each item registered once" test "$(registrations "$monitor")" -eq 5
