@@ -131,7 +131,11 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
  public:
   explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
-  QString Category() const { return QStringLiteral("ApplicationStatus"); }
+  // SystemServices, the category of KDE Plasma's own media controls: Plasma sorts its tray by
+  // category and then by title, and its media controller shows and hides with our playback.
+  // Among the application items, ours sat left of it and moved a place each time it came or went
+  // (the tray grows to the left); beside it, with a later title, they stay where they are.
+  QString Category() const { return QStringLiteral("SystemServices"); }
   QString Id() const { return item_->Id(); }
   QString Title() const { return item_->Title(); }
   QString Status() const { return item_->StatusForHost(); }

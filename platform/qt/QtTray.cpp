@@ -31,6 +31,37 @@ bool CouldBeTrayWindow(const QtBackend& backend, const QWidget* w) {
 // is drawn, well before the icons are shown at its end.
 constexpr int ProbeDelayMs = 300;
 
+// Icons docked together show their pictures once every one of them has been in the same place for
+// this many polls this far apart, or after the limit whatever the tray did.
+constexpr int VeilPollMs = 40;
+constexpr int VeilSteadyPolls = 3;
+constexpr int VeilLimitMs = 3000;
+
+// Where the X server has a window now, in root coordinates; empty when it is not viewable or
+// still a top-level window of its own (not yet taken in by the tray).
+QRect PlaceOnScreen(QWidget* w) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!w || !x11 || !w->windowHandle() || !w->windowHandle()->handle()) return {};
+  xcb_connection_t* c = x11->connection();
+  const auto window = xcb_window_t(w->winId());
+  auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+  if (!tree) return {};
+  const bool embedded = tree->parent != tree->root;
+  const xcb_window_t root = tree->root;
+  std::free(tree);
+  auto* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  if (!embedded || !viewable) return {};
+  auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0),
+                                             nullptr);
+  if (!at) return {};
+  const QRect place(at->dst_x, at->dst_y, w->width(), w->height());
+  std::free(at);
+  return place;
+}
+
 // The WM_CLASS pair Qt gives the program's windows, its tray icons' among them.
 QByteArray QtWindowClass() {
   for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -61,6 +92,8 @@ TrayRouter::TrayRouter(QtBackend& backend) : backend_(backend) {
   dockTimer_.setSingleShot(true);
   dockTimer_.setInterval(0);
   connect(&dockTimer_, &QTimer::timeout, this, &TrayRouter::DockQueued);
+  veilPoll_.setInterval(VeilPollMs);
+  connect(&veilPoll_, &QTimer::timeout, this, &TrayRouter::PollVeiled);
 }
 
 TrayRouter::~TrayRouter() {
@@ -103,7 +136,35 @@ void TrayRouter::DockQueued() {
   docking.swap(queued_);
   // A tray that puts each new icon first gets the last one first.
   if (placement_ == TrayPlacement::NewFirst) std::reverse(docking.begin(), docking.end());
-  for (QtTrayPeer* p : docking) p->Dock();
+  const bool veil = docking.size() > 1 && QGuiApplication::platformName() == QStringLiteral("xcb");
+  for (QtTrayPeer* p : docking) {
+    if (veil) p->SetVeiled(true);
+    p->Dock();
+    if (veil) veiled_.push_back(p);
+  }
+  if (veil) {
+    lastPlaces_.clear();
+    steadyPolls_ = 0;
+    veiledFor_.start();
+    veilPoll_.start();
+  }
+}
+
+void TrayRouter::PollVeiled() {
+  std::vector<QRect> places;
+  bool allPlaced = true;
+  for (QtTrayPeer* p : veiled_) {
+    const QRect place = PlaceOnScreen(p->Window());
+    allPlaced = allPlaced && !place.isEmpty();
+    places.push_back(place);
+  }
+  steadyPolls_ = allPlaced && places == lastPlaces_ ? steadyPolls_ + 1 : 0;
+  lastPlaces_ = places;
+  if (steadyPolls_ < VeilSteadyPolls && veiledFor_.elapsed() < VeilLimitMs) return;
+  veilPoll_.stop();
+  for (QtTrayPeer* p : veiled_) p->SetVeiled(false);
+  veiled_.clear();
+  lastPlaces_.clear();
 }
 
 void TrayRouter::Add(QtTrayPeer* peer) {
@@ -113,6 +174,7 @@ void TrayRouter::Add(QtTrayPeer* peer) {
 void TrayRouter::Remove(QtTrayPeer* peer) {
   std::erase(peers_, peer);
   std::erase(queued_, peer);
+  std::erase(veiled_, peer);
 }
 
 QtTrayPeer* TrayRouter::Owner(QWidget* window) {
@@ -196,17 +258,32 @@ bool QtTrayPeer::Show() {
 bool QtTrayPeer::ShowInQtTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
   MakeIcon();
-  QIcon picture;
-  if (icon_.Icons) {
-    for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
-      picture.addPixmap(QPixmap::fromImage(ToQImage(*b)));
-    }
-  }
-  qicon_->setIcon(picture);
+  qicon_->setIcon(Picture(veiled_));
   qicon_->setToolTip(FromLocal(icon_.Hint));
   shown_ = true;
   backend_.Tray().Queue(this);
   return true;
+}
+
+QIcon QtTrayPeer::Picture(bool transparent) const {
+  QIcon picture;
+  if (icon_.Icons) {
+    for (const plat::TBitmap* b : plat::AllSizes(*icon_.Icons, icon_.IconIndex)) {
+      QImage image = ToQImage(*b);
+      if (transparent) {
+        image = QImage(image.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+      }
+      picture.addPixmap(QPixmap::fromImage(image));
+    }
+  }
+  return picture;
+}
+
+void QtTrayPeer::SetVeiled(bool veiled) {
+  if (veiled == veiled_) return;
+  veiled_ = veiled;
+  if (qicon_ && shown_) qicon_->setIcon(Picture(veiled_));
 }
 
 void QtTrayPeer::Dock() {

@@ -1,6 +1,7 @@
 #pragma once
 // Tray icons: QSystemTrayIcon for the picture and the tooltip, and our own reading of the mouse,
 // because the icons act on button releases and Qt's X11 tray reports only presses.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -36,7 +37,10 @@ class QtTrayPeer;
 // others put it first, so the tray's rule is learnt before any icon goes in (TrayPlacementProbe,
 // started a moment after the first icon component is made, during the splash), and the icons
 // shown together are docked in the order that rule turns into Previous to Next. Once docked, an
-// icon is never taken out and docked again.
+// icon is never taken out and docked again. Icons docked together go in with transparent
+// pictures, and all get their own at once when the tray has given each of them its place: on a
+// tray that puts new icons first, a drawn icon would otherwise move along as each next one
+// arrives.
 class TrayRouter final : public QObject {
  public:
   explicit TrayRouter(QtBackend& backend);
@@ -57,6 +61,8 @@ class TrayRouter final : public QObject {
  private:
   void StartProbe();
   void DockQueued();
+  // Gives the veiled icons their pictures once each is placed in the tray and stays put.
+  void PollVeiled();
 
   QtBackend& backend_;
   std::vector<QtTrayPeer*> peers_;   // docked, in the order they were shown
@@ -65,6 +71,12 @@ class TrayRouter final : public QObject {
   TrayPlacement placement_ = TrayPlacement::Unknown;
   bool probeScheduled_ = false;
   QTimer dockTimer_;
+  std::vector<QPointer<QWidget>> veiledWindows_;
+  std::vector<QtTrayPeer*> veiled_;   // docked together, pictures still transparent
+  std::vector<QRect> lastPlaces_;     // their places at the previous poll
+  int steadyPolls_ = 0;
+  QTimer veilPoll_;
+  QElapsedTimer veiledFor_;
 };
 
 class StatusNotifierItem;
@@ -86,12 +98,15 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
   // Runs the component's release handling once control is back in the event loop, so that a
   // menu or a dialog it opens does not run inside the delivery of the mouse event.
   void Released(Qt::MouseButton button);
-  // Puts the icon into the tray with the picture and tooltip it has; Remove takes it out.
+  // Puts the icon into the tray with the picture and tooltip it has (a transparent one of the
+  // same sizes while veiled); Remove takes it out.
   void Dock();
+  void SetVeiled(bool veiled);
 
  private:
   void MakeIcon();
   bool ShowInQtTray();
+  QIcon Picture(bool transparent) const;
 
   QtBackend& backend_;
   plat::TTrayIcon& icon_;
@@ -100,6 +115,7 @@ class QtTrayPeer final : public plat::ITrayIconPeer {
   std::unique_ptr<StatusNotifierItem> item_;
   QPointer<QWidget> window_;  // Qt's XEmbed widget for this icon; null on a StatusNotifier host
   bool shown_ = false;
+  bool veiled_ = false;
 };
 
 }  // namespace brellow::qt

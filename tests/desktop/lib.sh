@@ -120,7 +120,9 @@ start_display() {
   local fd_file=$DESK_TMP/display
   : >"$fd_file"
   # -displayfd lets the server pick a free display number and tell us which.
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -br 9>"$fd_file" >"$DESK_TMP/xvfb.log" 2>&1 &
+  # -noreset: the server stays as it is when its last client leaves (a test that stops one tray
+  # host before starting the next would otherwise have it reset under the next one's start).
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -br -noreset 9>"$fd_file" >"$DESK_TMP/xvfb.log" 2>&1 &
   wait_until 10 grep -q '[0-9]' "$fd_file" || fatal "Xvfb did not start"
   export DISPLAY=:$(tr -dc 0-9 <"$fd_file")
   wait_until 10 xdpyinfo >/dev/null 2>&1 || fatal "display $DISPLAY does not answer"

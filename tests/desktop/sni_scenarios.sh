@@ -52,7 +52,9 @@ check "the remembered song sounds (330 Hz)" wait_tone 330 10
 check_transport_order
 
 # The panel restarts: the items come back to the new watcher, in the same order. Plasma's
-# watcher is kded5's and stays: the new panel reads the items it holds.
+# watcher is kded5's and stays: the new panel reads the items it holds. The pointer leaves the
+# panel first: an icon lit up under it is not found by its colour.
+xdotool mousemove 512 300
 kill "$DESK_TRAY_PID"
 if [ "$DESK_PANEL" = plasma ]; then
   wait_until 10 window_gone "$DESK_TRAY" || fatal "the panel stayed"
