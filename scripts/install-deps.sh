@@ -51,6 +51,9 @@ packages=(
   # waybar under a headless sway, grim to see its screen, and what the test's virtual pointer
   # (tests/desktop/wl_pointer.cpp) is built with
   sway waybar grim libwayland-dev libwayland-bin
+  # KDE Plasma's shell with its default panel, and kded5, whose module is Plasma's watcher (about
+  # 300 packages, 3.5 minutes to install on the test machine)
+  plasma-workspace plasma-desktop kded5
 )
 
 case "${1:-}" in

@@ -310,9 +310,7 @@ void StatusNotifierHost::Add(StatusNotifierItem* item) {
   }
   // Shown later, alone: it takes the place the host gives a new item, and shows with the round
   // that is still veiled, if there is one.
-  const bool veiled = std::any_of(items_.begin(), items_.end(),
-                                 [](const StatusNotifierItem* i) { return i->Veiled(); });
-  item->SetVeil(veiled ? rule_.veil : StatusNotifierItem::Veil::None);
+  item->SetVeil(AnyVeiled() ? rule_.veil : StatusNotifierItem::Veil::None);
   queue_.push_back(item);
   RegisterNext();
 }
@@ -435,12 +433,13 @@ void StatusNotifierHost::RegisterNext() {
   if (rule_.paceMs == 0) pace_.start(UnansweredAfterMs);
 }
 
+bool StatusNotifierHost::AnyVeiled() const {
+  return std::any_of(items_.begin(), items_.end(),
+                     [](const StatusNotifierItem* i) { return i->Veiled(); });
+}
+
 void StatusNotifierHost::MaybeUnveil() {
-  if (!started_ || inFlight_ || !queue_.empty()) return;
-  if (std::none_of(items_.begin(), items_.end(),
-                   [](const StatusNotifierItem* i) { return i->Veiled(); })) {
-    return;
-  }
+  if (!started_ || inFlight_ || !queue_.empty() || !AnyVeiled()) return;
   if (!unveilLimit_.isActive()) unveilLimit_.start(UnveilLimitMs);
   const bool allRead = std::all_of(items_.begin(), items_.end(), [](const StatusNotifierItem* i) {
     return !i->Veiled() || i->PictureRead();

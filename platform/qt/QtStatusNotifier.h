@@ -179,13 +179,18 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 // disappear and reappear. The five go one at a time, each after the previous one was answered,
 // so that the watcher sees them in that order, and the whole round takes a few bus round trips.
 //
-// Hosts place items in one of two ways: most in the order they register, each new one last;
+// Hosts place items in one of three ways: most in the order they register, each new one last;
 // GNOME Shell's AppIndicator extension and xfce4-panel put each new one first (xfce4-panel then
-// remembers the place for good, in settings the user can change). Neither tells a program where
-// it put an item, so the program goes by which host runs the watcher: a host known to put new
-// items first gets them last to first, every other one first to last. xfce4-panel also drops
-// items that arrive while it is still saving the previous one among its known items, so it gets
-// them a moment apart.
+// remembers the place for good, in settings the user can change); KDE Plasma sorts by category
+// and title (each item's title carries its place, see StatusNotifierItem::Title). None tells a
+// program where it put an item, so the program goes by which host runs the watcher: a host known
+// to put new items first gets them last to first, every other one first to last. xfce4-panel
+// also drops items that arrive while it is still saving the previous one among its known items,
+// so it gets them a moment apart.
+//
+// A round's items are veiled until all of them are registered and the host has read each one,
+// then unveiled together: the host draws the five in one go, never a partial row that shifts as
+// the next one comes in.
 class StatusNotifierHost final : public QObject {
   Q_OBJECT
 
@@ -196,8 +201,9 @@ class StatusNotifierHost final : public QObject {
   bool WatcherPresent() const;
   void Add(StatusNotifierItem* item);
   void Remove(StatusNotifierItem* item);
-  // True once every item shown so far has been registered with the present watcher.
-  bool Settled() const { return started_ && !inFlight_ && queue_.empty(); }
+  // True once every item shown so far has been registered with the present watcher and shows
+  // its picture.
+  bool Settled() const { return started_ && !inFlight_ && queue_.empty() && !AnyVeiled(); }
 
   // What the program knows of a host, found by the watcher's bus connection: the process that
   // owns it or that process's parent (xfce4-panel runs its plugins in a process of their own),
@@ -226,6 +232,7 @@ class StatusNotifierHost final : public QObject {
   void Cancel();
   // Shows the round's pictures once every item is registered and the host has read them all.
   void MaybeUnveil();
+  bool AnyVeiled() const;
   void Unveil();
 
   std::vector<StatusNotifierItem*> items_;

@@ -258,9 +258,11 @@ TEST_F(StatusNotifier, FiveItemsEachWithItsOwnIdentity) {
     }
     EXPECT_EQ(names.size(), 1);
     EXPECT_EQ(Property(service, "Id").toString(), Icons[i].id);
-    EXPECT_EQ(Property(service, "Title").toString(), "Quenloft");
+    // The place in the title: a host that sorts by title keeps the order they were shown in.
+    EXPECT_EQ(Property(service, "Title").toString(),
+              QStringLiteral("Quenloft %1 %2").arg(i + 1).arg(Icons[i].hint));
     EXPECT_EQ(Property(service, "Status").toString(), "Active");
-    EXPECT_EQ(Property(service, "Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(Property(service, "Category").toString(), "SystemServices");
     EXPECT_EQ(Property(service, "ItemIsMenu").toBool(), false);
     EXPECT_EQ(Property(service, "Menu").value<QDBusObjectPath>().path(), "/MenuBar");
     SniToolTip tip;
@@ -313,6 +315,46 @@ TEST_F(StatusNotifier, EachItemRegistersOnceInTheOrderItsHostKeeps) {
       EXPECT_EQ(watcher.services, watcher.current);
       EXPECT_EQ(watcher.services.size(), 5);
       EXPECT_EQ(StatusNotifierHost::WatcherRule(client).newFirst, c.newFirst);
+      for (plat::TTrayIcon* icon : icons) icon->SetVisible(false);
+    }
+    ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
+  }
+}
+
+// While the five register, none of them shows: their pictures are transparent (or, on GNOME
+// Shell, their status Passive) until every one is registered and the host has read each; then
+// all five show their own pictures together.
+TEST_F(StatusNotifier, TheFiveShowTogetherOnceTheHostHasReadEachOne) {
+  struct Case {
+    const char* alsoOwns;
+    bool passive;
+  };
+  const Case cases[] = {{"", false}, {"org.gnome.Shell", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alsoOwns);
+    {
+      TestWatcher watcher(true, QString::fromLatin1(c.alsoOwns));
+      ASSERT_TRUE(watcher.Registered());
+      ShowAll();
+      ASSERT_TRUE(WaitLong([&] { return watcher.current.size() == 5; }));
+      const QStringList items = watcher.current;
+      const auto picture = [&](const QString& service) {
+        SniIconPixmapList pixmaps;
+        Property(service, "IconPixmap").value<QDBusArgument>() >> pixmaps;
+        return pixmaps.value(0).bytes;
+      };
+      for (const QString& service : items) {
+        const QByteArray bytes = picture(service);
+        ASSERT_EQ(bytes.size(), 16 * 16 * 4);
+        EXPECT_EQ(bytes.count('\0') == bytes.size(), !c.passive);
+        EXPECT_EQ(Property(service, "Status").toString(), c.passive ? "Passive" : "Active");
+      }
+      EXPECT_FALSE(Backend().StatusNotifiers().Settled());
+      ASSERT_TRUE(Settled(watcher));
+      for (const QString& service : items) {
+        EXPECT_EQ(picture(service).left(4), QByteArray("\x80\x10\x20\x30", 4));
+        EXPECT_EQ(Property(service, "Status").toString(), "Active");
+      }
       for (plat::TTrayIcon* icon : icons) icon->SetVisible(false);
     }
     ASSERT_TRUE(WaitLong([&] { return !client.interface()->isServiceRegistered(WatcherService); }));
