@@ -335,7 +335,15 @@ CONF
   esac
   DESK_TRAY_PID=$!
   DESK_PANEL_CLASS=$cls
-  wait_until 40 panel_window >/dev/null || fatal "$1 panel did not map its window"
+  wait_until 40 panel_or_gone >/dev/null
+  if ! panel_window >/dev/null && ! kill -0 "$DESK_TRAY_PID" 2>/dev/null && [ -z "${2:-}" ]; then
+    # gtk-sni-tray sometimes fails in its own start-up, racing its own watcher ("Pattern match
+    # failure" after UnknownObject); a second start finds the bus settled.
+    log "$1 panel ended before mapping its window; starting it again"
+    start_panel "$1" again
+    return
+  fi
+  panel_window >/dev/null || fatal "$1 panel did not map its window"
   wait_until 20 bus_has org.kde.StatusNotifierWatcher || fatal "$1 panel owns no StatusNotifier watcher"
   DESK_TRAY=$(panel_window)
   log "$1 panel window $DESK_TRAY"
@@ -350,6 +358,8 @@ panel_window() {
   done
   return 1
 }
+
+panel_or_gone() { panel_window || ! kill -0 "$DESK_TRAY_PID" 2>/dev/null; }
 
 # start_panel_world xfce|lxqt|gtk|plasma: display, session bus, sound, and that panel as the tray host.
 start_panel_world() {
