@@ -55,9 +55,14 @@ systray_icon_size = 22
 systray_sort = ascending
 CONF
       tint2 -c "$conf" >>"$DESK_TMP/tint2.log" 2>&1 &
-      # Announced again until the panel shows: the property's name may be known to the server
-      # before tint2 watches it (an earlier client named it), and only a change wakes tint2.
-      wait_until 15 tint2_up || fatal "tint2 did not map its tray after the announcement"
+      # Announced once more if the panel does not show: the property's name may be known to the
+      # server before tint2 watches it (an earlier client named it), and only a change wakes
+      # tint2; announcing again and again while it sets up keeps it from ever mapping.
+      wait_until 10 announce_wm || fatal "the root window does not announce a window manager"
+      if ! wait_until 10 window_of tint2 >/dev/null; then
+        announce_wm
+        wait_until 15 window_of tint2 >/dev/null || fatal "tint2 did not map its tray"
+      fi
       cls=tint2
       ;;
     polybar)
@@ -119,7 +124,6 @@ icons_tray() {
 }
 parent_of() { xwininfo -id "$1" -children | awk '/Parent window id:/{print $4; f=1} END{exit !f}'; }
 
-tint2_up() { announce_wm && window_of tint2 >/dev/null; }
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
 announce_wm() {
   local root
