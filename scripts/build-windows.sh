@@ -21,21 +21,15 @@ done
 echo
 for arch in x86_64 i686; do
   dir=${dirs[$arch]}
-  if [ -f "$dir/app/Brellow.exe" ]; then
-    echo "Brellow.exe ($arch): $PWD/$dir/app/Brellow.exe"
-  else
-    echo "Brellow.exe ($arch): not built (no Win32 backend in this tree)"
-  fi
+  echo "Brellow.exe ($arch): $PWD/$dir/app/Brellow.exe"
   for t in "$dir"/tests/*.exe; do
     [ -f "$t" ] && echo "  tests ($arch): $PWD/$t"
   done
 done
-if [ -f build-win64/app/Brellow.exe ]; then
-  (cd build-win64 && cpack -G ZIP >/dev/null)
-  echo "Portable zip: $(ls "$PWD"/build-win64/Brellow-*-win64.zip)"
-  if ls build-win64/Brellow-*-win64.msi >/dev/null 2>&1; then
-    echo "Installer:    $(ls "$PWD"/build-win64/Brellow-*-win64.msi)"
-  fi
-  echo "Debug information of the shipped Brellow.exe: $PWD/build-win64/Brellow.exe.debug"
+(cd build-win64 && cpack -G ZIP >/dev/null)
+echo "Portable zip: $(ls "$PWD"/build-win64/Brellow-*-win64.zip)"
+if ls build-win64/Brellow-*-win64.msi >/dev/null 2>&1; then
+  echo "Installer:    $(ls "$PWD"/build-win64/Brellow-*-win64.msi)"
 fi
+echo "Debug information of the shipped Brellow.exe: $PWD/build-win64/Brellow.exe.debug"
 echo "Run the 64-bit tests under Wine: bash tests/windows/wine_env.sh run ctest --test-dir build-win64 -L windows"

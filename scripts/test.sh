@@ -7,15 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The Windows program, cross-built: x86-64 (run under Wine by the windows tier) and i686
-# (compiled only: these machines run no 32-bit code).
-werror=OFF
-if [ "${CI:-}" = "true" ]; then werror=ON; fi
-for arch in x86_64:build-win64 i686:build-win32; do
-  cmake -S . -B "${arch#*:}" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${arch%%:*}.cmake" \
-    -DBRELLOW_BACKEND=win32 -DBRELLOW_WERROR=$werror >/dev/null
-  # Everything: the program and the core, app and MCI test suites built for Windows.
-  cmake --build "${arch#*:}" -j"$(nproc)"
-done
+# (compiled only: these machines run no 32-bit code), with the core, app and MCI test suites
+# built for Windows, and packed.
+bash scripts/build-windows.sh
 bash scripts/build.sh -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
   -DBRELLOW_WINDOWS_EXE_32="$PWD/build-win32/app/Brellow.exe"
 (cd build && ctest --output-on-failure --timeout 900 "$@")
@@ -34,6 +28,3 @@ cmake --build build-sanitize -j"$(nproc)" --target brellow_core_tests brellow_ap
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --output-on-failure -L 'core|app'
 )
-
-# The Windows zip from the executables built above (the build itself has nothing left to do).
-bash scripts/build-windows.sh

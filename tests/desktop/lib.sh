@@ -170,6 +170,25 @@ stop_tray() {
   log "tray host gone"
 }
 
+# start_icewm: icewm as the window manager, with its taskbar and the notification area in it (the
+# closest thing to a Windows desktop here; without a window manager Wine waits about 2 s on every
+# window it hides). Its settings are its own, in the world's folder. DESK_TRAY is the
+# notification area.
+icewm_tray() {
+  xwininfo -root -tree 2>/dev/null | awk '/"SystemTray"/ {print $1; exit}'
+}
+start_icewm() {
+  export ICEWM_PRIVCFG=$DESK_TMP/icewm
+  mkdir -p "$ICEWM_PRIVCFG"
+  printf '%s\n' 'TaskBarShowTray=1' 'TaskBarShowClock=0' 'TaskBarShowMailboxStatus=0' \
+    'TaskBarShowCPUStatus=0' 'TaskBarShowNetStatus=0' 'TaskBarAtTop=0' 'ShowTaskBar=1' \
+    >"$ICEWM_PRIVCFG/preferences"
+  icewm >"$DESK_TMP/icewm.log" 2>&1 &
+  wait_until 10 eval '[ -n "$(icewm_tray)" ]' || fatal "icewm's notification area did not come"
+  DESK_TRAY=$(icewm_tray)
+  log "icewm, notification area $DESK_TRAY"
+}
+
 start_sound() {
   local rt=$DESK_TMP/pulse
   mkdir -p "$rt/state"

@@ -1,5 +1,5 @@
-# Harness of the Windows desktop tests: the desktop world of ../desktop/lib.sh (Xvfb, trayer, a
-# PulseAudio null sink, a session bus, a temporary folder) with the Windows program in it, run by
+# Harness of the Windows desktop tests: the desktop world of ../desktop/lib.sh (Xvfb, trayer or
+# icewm, a PulseAudio null sink, a session bus, a temporary folder) with the Windows program in it, run by
 # 64-bit Wine. Sourced by each test_*.sh here as
 #
 #   source "$(dirname "$0")/winlib.sh" "$@"   # $1 Brellow.exe, $2 artifacts folder,
@@ -157,3 +157,4 @@ private_kib() {
 # win_process: the pid of the Windows program's own process (Wine runs it as a Linux process
 # named after the executable).
 win_process() { pgrep -n -f -- "$DESK_APP/Brellow.exe" | head -1; }
+
