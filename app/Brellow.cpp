@@ -1,16 +1,26 @@
-// The entry point, and the one place that picks the backend: on Windows the Win32 backend with
-// its MCI engine; elsewhere the Qt backend with the GStreamer media engine. The program reads no
-// command-line arguments, and neither backend passes them on.
+// The entry point, and the one place that picks the backend and its media engine: on Windows the
+// Win32 backend with the MCI engine; elsewhere the Qt backend with the GStreamer engine. Either
+// way the backend is made for the program's identity and handed a factory of engines. The
+// program reads no command-line arguments, and neither backend passes them on.
 #include "app/untMain.h"
 
 #if defined(_WIN32)
 
+#include "platform/DeferredEngine.h"
+#include "platform/win32/MciMedium.h"
 #include "platform/win32/Win32Backend.h"
 
 int main() {
   // A start that asked for a minimized window (a shortcut set to "Run: Minimized") never shows
-  // the splash; the backend takes that from the process's start-up information.
-  auto backend = brellow::win32::CreateWin32Backend(brellow::win32::StartShowOfThisProcess());
+  // the splash; the backend takes that from the process's start-up information. The MCI engine
+  // is made at the first song: until then no engine thread runs and MCI's libraries are not
+  // loaded (their imports are delay-loaded), which an idle tray program has no use for. What the
+  // engine thread learns reaches the handlers through the message loop, between events.
+  auto backend = brellow::win32::CreateWin32Backend(
+      brellow::win32::StartShowOfThisProcess(), brellow::ProgramIdentity(), [] {
+        return std::make_unique<brellow::plat::DeferredEngine>(
+            [] { return brellow::win32::CreateMciEngine(&brellow::win32::PostToGuiThread); });
+      });
   if (!backend) return 1;  // the reason is already on stderr
   return brellow::RunBrellow(*backend);
 }
@@ -53,8 +63,8 @@ std::unique_ptr<brellow::plat::IMediaEngine> LoadGstEngine() {
     }
     return std::unique_ptr<brellow::plat::IMediaEngine>(create(&brellow::qt::PostToGuiThread));
   }
-  std::fprintf(stderr, "Brellow: no media engine (%s): %s\n", BRELLOW_MEDIA_MODULE_NAME,
-               why.c_str());
+  std::fprintf(stderr, "%s: no media engine (%s): %s\n", brellow::ProgramIdentity().Name.c_str(),
+               BRELLOW_MEDIA_MODULE_NAME, why.c_str());
   return nullptr;
 }
 
@@ -64,8 +74,9 @@ int main() {
   // GStreamer starts with the first song, not before the splash: the splash and the tray need
   // none of it. What the engine thread learns reaches the handlers through the message loop,
   // between events.
-  auto backend = brellow::qt::CreateQtBackend(
-      [] { return std::make_unique<brellow::plat::DeferredEngine>(&LoadGstEngine); });
+  auto backend = brellow::qt::CreateQtBackend(brellow::ProgramIdentity(), [] {
+    return std::make_unique<brellow::plat::DeferredEngine>(&LoadGstEngine);
+  });
   if (!backend) return 1;  // no display: the reason is already on stderr
   return brellow::RunBrellow(*backend);
 }

@@ -15,8 +15,12 @@
 namespace brellow {
 
 TfrmMain* frmMain = nullptr;
-std::function<std::string()> AppDirSource = [] { return HostStatePlace().Folder; };
-std::function<std::string()> StateSeedSource = [] { return HostStatePlace().SeedPath; };
+std::function<std::string()> AppDirSource = [] {
+  return HostStatePlace(ProgramIdentity().StateFolder).Folder;
+};
+std::function<std::string()> StateSeedSource = [] {
+  return HostStatePlace(ProgramIdentity().StateFolder).SeedPath;
+};
 bool Dragging = false;
 int DragX = 0;
 int DragY = 0;
@@ -55,6 +59,21 @@ std::function<int(int)> SeededRandom() {
 }
 
 }  // namespace
+
+const TIdentity& ProgramIdentity() {
+  static const TIdentity identity{
+      "Quenloft",  // Title
+      "Brellow",   // Name
+      "quenloft",  // DesktopId: dist/quenloft.desktop
+      "quenloft",  // BusName
+#if defined(_WIN32)
+      "Brellow",  // %LOCALAPPDATA%\Brellow\, named as Windows programs name theirs
+#else
+      "brellow",  // $XDG_STATE_HOME/brellow/, lower case as the XDG folders are
+#endif
+  };
+  return identity;
+}
 
 TfrmMain::TfrmMain(plat::IProgram& program) : TForm(program) {
   BuildWindow();
@@ -121,21 +140,23 @@ void TfrmMain::BuildTrayIcons() {
   struct Row {
     plat::TTrayIcon TfrmMain::*icon;
     const char* name;
+    const char* shortName;
     const char* hint;
     void (TfrmMain::*handler)(plat::TObject*);
   };
   // In the order they appear at the end of the splash; the index is the picture in imlMain.
   static constexpr Row rows[] = {
-      {&TfrmMain::trayPrev, "trayPrev", "Previous Song", &TfrmMain::Prev},
-      {&TfrmMain::trayPlay, "trayPlay", "Play", &TfrmMain::Play},
-      {&TfrmMain::trayPause, "trayPause", "Pause", &TfrmMain::Pause},
-      {&TfrmMain::trayStop, "trayStop", "Stop", &TfrmMain::Stop},
-      {&TfrmMain::trayNext, "trayNext", "Next Song", &TfrmMain::Next},
+      {&TfrmMain::trayPrev, "trayPrev", "prev", "Previous Song", &TfrmMain::Prev},
+      {&TfrmMain::trayPlay, "trayPlay", "play", "Play", &TfrmMain::Play},
+      {&TfrmMain::trayPause, "trayPause", "pause", "Pause", &TfrmMain::Pause},
+      {&TfrmMain::trayStop, "trayStop", "stop", "Stop", &TfrmMain::Stop},
+      {&TfrmMain::trayNext, "trayNext", "next", "Next Song", &TfrmMain::Next},
   };
   int index = 0;
   for (const Row& row : rows) {
     plat::TTrayIcon& icon = this->*row.icon;
     icon.Name = row.name;
+    icon.ShortName = row.shortName;
     icon.Hint = row.hint;
     icon.Icons = &imlMain;
     icon.IconIndex = index++;
@@ -211,7 +232,7 @@ void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video) {
 int RunBrellow(plat::IBackend& backend) {
   int exitCode = 0;
   {
-    plat::TApplication app(backend, "Quenloft");
+    plat::TApplication app(backend, ProgramIdentity().Title);
     try {
       app.CreateForm(frmMain);
       app.CreateForm(frmVideo);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/Identity.h"
 #include "core/PlayerState.h"
 #include "platform/Application.h"
 #include "platform/Components.h"
@@ -122,6 +123,10 @@ void WireRemoteControl(TfrmMain& form, plat::TRemoteControl& remote);
 using THandler = void (TfrmMain::*)(plat::TObject*);
 THandler RemoteCommandHandler(plat::TRemoteCommand command, plat::TMPModes mode, bool deviceOpen,
                               int songCount);
+
+// Who the program is: its title, its name, its names on the desktop and the bus, its state
+// folder's name. The backend is made with it, and the state's place follows from it.
+const TIdentity& ProgramIdentity();
 
 // The program's start-up and run on a given backend; returns the process exit code: 0 after a
 // normal run, 1 when start-up failed (its message shown first).

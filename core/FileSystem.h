@@ -82,10 +82,10 @@ class FileSystem {
   virtual unsigned CurrentUser() = 0;
   // The running executable's full path; empty when the host cannot tell.
   virtual std::string ExecutablePath() = 0;
-  // The user's own folder for the program's state, for when the executable's folder cannot hold
-  // it (installed where the user may not write), with a final separator; empty when the host
-  // knows none. It may not exist yet.
-  virtual std::string UserStateFolder() = 0;
+  // The host's folder for the user's program state, with a final separator; empty when the host
+  // knows none. A program keeps its state in a folder of its own there when the executable's
+  // folder cannot hold it (installed where the user may not write).
+  virtual std::string UserStateRoot() = 0;
 };
 
 // The host's file system; lives for the whole run.

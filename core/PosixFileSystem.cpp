@@ -184,8 +184,8 @@ class PosixFileSystem final : public FileSystem {
     return ReadLink("/proc/self/exe", path) == 0 ? path : std::string();
   }
 
-  std::string UserStateFolder() override {
-    return XdgStateFolder(EnvironmentText("XDG_STATE_HOME"), EnvironmentText("HOME"));
+  std::string UserStateRoot() override {
+    return XdgStateRoot(EnvironmentText("XDG_STATE_HOME"), EnvironmentText("HOME"));
   }
 
  private:

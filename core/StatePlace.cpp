@@ -24,19 +24,25 @@ TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& us
   return {userFolder, FileExists(besideExe) ? besideExe : ""};
 }
 
-TStatePlace HostStatePlace() {
-  const std::string userFolder = HostFileSystem().UserStateFolder();
+std::string UserStateFolder(const std::string& folderName) {
+  const std::string root = HostFileSystem().UserStateRoot();
+  if (root.empty() || folderName.empty()) return {};
+  return root + folderName + PathDelimiter();
+}
+
+TStatePlace HostStatePlace(const std::string& folderName) {
+  const std::string userFolder = UserStateFolder(folderName);
   TStatePlace place = ChooseStatePlace(ExecutableFolder(), userFolder);
   if (!userFolder.empty() && place.Folder == userFolder) MakeFolders(userFolder);
   return place;
 }
 
-std::string XdgStateFolder(const std::string& xdgStateHome, const std::string& home) {
+std::string XdgStateRoot(const std::string& xdgStateHome, const std::string& home) {
   // The base directory rules: a relative value is invalid and is ignored.
   if (!xdgStateHome.empty() && xdgStateHome.front() == '/')
-    return xdgStateHome + (xdgStateHome.back() == '/' ? "" : "/") + "brellow/";
+    return xdgStateHome + (xdgStateHome.back() == '/' ? "" : "/");
   if (!home.empty() && home.front() == '/')
-    return home + (home.back() == '/' ? "" : "/") + ".local/state/brellow/";
+    return home + (home.back() == '/' ? "" : "/") + ".local/state/";
   return {};
 }
 

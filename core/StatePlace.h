@@ -18,13 +18,17 @@ struct TStatePlace {
 // read, so a state file is never silently left behind.
 TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder);
 
-// The place of this run: ChooseStatePlace between the executable's folder and the host's user
-// state folder (FileSystem::UserStateFolder), which is created when it is the one chosen so that
-// the first Exit can write there.
-TStatePlace HostStatePlace();
+// The program's own folder `folderName` inside the host's folder for the users' program state
+// (FileSystem::UserStateRoot), with a final separator; empty when the host knows no such folder.
+std::string UserStateFolder(const std::string& folderName);
 
-// The XDG user state folder for the program, with a final separator: $XDG_STATE_HOME/brellow/
-// when that is an absolute path, else $HOME/.local/state/brellow/. Empty when neither is known.
-std::string XdgStateFolder(const std::string& xdgStateHome, const std::string& home);
+// The place of this run: ChooseStatePlace between the executable's folder and the program's user
+// state folder (UserStateFolder(folderName)), which is created when it is the one chosen so that
+// the first Exit can write there.
+TStatePlace HostStatePlace(const std::string& folderName);
+
+// The XDG folder for the users' program state, with a final separator: $XDG_STATE_HOME/ when that
+// is an absolute path, else $HOME/.local/state/. Empty when neither is known.
+std::string XdgStateRoot(const std::string& xdgStateHome, const std::string& home);
 
 }  // namespace brellow

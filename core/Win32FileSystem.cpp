@@ -375,7 +375,7 @@ class Win32FileSystem final : public FileSystem {
     }
   }
 
-  std::string UserStateFolder() override {
+  std::string UserStateRoot() override {
     // The per-user, per-machine folder programs keep their state in (%LOCALAPPDATA%), the
     // counterpart of the XDG state folder. Only a full path counts, as there.
     std::wstring value(MAX_PATH, L'\0');
@@ -394,7 +394,6 @@ class Win32FileSystem final : public FileSystem {
                       StartsWith(value, L"\\\\");
     if (!full) return {};
     if (value.back() != L'\\') value += L'\\';
-    value += L"Brellow\\";
     return Narrow(value.data(), value.size());
   }
 

@@ -252,6 +252,9 @@ class TTrayIcon : public TOwnedComponent {
   explicit TTrayIcon(TComponent& owner);
   ~TTrayIcon() override;
   std::string Hint;
+  // The icon's own short name ("prev"). A host that tells the program's icons apart by an id
+  // gets one the backend derives from it and the program's desktop id ("quenloft-prev").
+  std::string ShortName;
   TImageList* Icons = nullptr;
   int IconIndex = 0;
   TPopupMenu* PopupMenu = nullptr;

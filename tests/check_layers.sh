@@ -109,12 +109,19 @@ done
 # No global application object: a component takes the program from its owner, a form and the
 # remote control are made with it, a backend is given it.
 while IFS= read -r file; do
-  # Comments may name it; code may not.
-  if sed 's|//.*$||' "$file" |
+  # Comments and strings may name it; code may not.
+  if sed 's|//.*$||; s|"[^"]*"||g' "$file" |
      grep -qE '(^|[^A-Za-z_0-9])Application([^A-Za-z_0-9.]|$)'; then
     fail "$file" "uses a global application object: take the program from the owner"
   fi
 done < <(find platform app -name '*.h' -o -name '*.cpp' | sort)
+
+# The program's names come from its identity (app/, handed to the backend's factory): none is
+# written in a string under platform/, so no backend repeats them.
+while IFS= read -r line; do
+  fail "${line%%:*}" "writes one of the program's names; take it from the identity: ${line#*:}"
+done < <(grep -rnE '"[^"]*(Quenloft|Brellow)[^"]*"' platform --include='*.h' --include='*.cpp' |
+         grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
 
 # The video window tells its owner through an event; it never reaches back into the main window.
 for file in app/untVideo.h app/untVideo.cpp; do

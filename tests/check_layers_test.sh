@@ -52,6 +52,9 @@ cases=(
   "platform/Backend.h|#include \"platform/Components.h\"|fail"
   "platform/Program.h|#include \"platform/Application.h\"|fail"
   "platform/Backend.h|#include \"platform/Types.h\"|pass"
+  "platform/win32/Win32App.cpp|constexpr wchar_t Planted[] = L\"BrellowPlanted\";|fail"
+  "platform/qt/QtMpris.cpp|const char* Planted() { return \"Quenloft\"; }|fail"
+  "platform/qt/QtMpris.cpp|// \"Quenloft\" is the identity's title, read from there|pass"
 )
 
 copy_tree

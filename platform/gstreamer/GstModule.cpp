@@ -3,9 +3,9 @@
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) brellow::plat::IMediaEngine*
-BrellowCreateGstEngine(const brellow::gst::PostToOwner& post) {
+GstModuleCreateEngine(const brellow::gst::PostToOwner& post) {
   return brellow::gst::CreateGstEngine({}, post).release();
 }
 
-static_assert(std::is_same_v<decltype(&BrellowCreateGstEngine), brellow::gst::CreateEngineFn>,
+static_assert(std::is_same_v<decltype(&GstModuleCreateEngine), brellow::gst::CreateEngineFn>,
               "the entry point and the loader's idea of it must agree");

@@ -9,6 +9,6 @@ namespace brellow::gst {
 // The module's one entry point: a new engine, owned by the caller, whose reports go through
 // `post`. The module must stay loaded while the engine or anything it started exists.
 using CreateEngineFn = plat::IMediaEngine* (*)(const PostToOwner& post);
-inline constexpr const char* CreateEngineSymbol = "BrellowCreateGstEngine";
+inline constexpr const char* CreateEngineSymbol = "GstModuleCreateEngine";
 
 }  // namespace brellow::gst

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/Diagnostics.h"
 #include "platform/qt/QtBackendImpl.h"
@@ -50,8 +51,12 @@ class QtTimerPeer final : public plat::ITimerPeer {
 };
 
 // ----- start-up on a display ---------------------------------------------------------------------
+// The program's name, which starts its lines on stderr and is all Qt sees of a command line; set
+// once, before the QApplication is made, and kept for as long as Qt refers to it.
+std::string ProgramName;
+
 void PrintOneLine(const char* why) {
-  std::fprintf(stderr, "Brellow: %s\n", why);
+  std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), why);
 }
 
 bool EnvSet(const char* name) {
@@ -124,16 +129,19 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   if (heldMessages) heldMessages->push_back({type, text});
 }
 
-// What QApplication gets for a command line. The program reads no arguments, and Qt must not
-// read the real ones either: "-platform", "-reverse", "-style" and the like would change how it
-// looks and behaves. Qt keeps referring to these for as long as the application lives.
+// What QApplication gets for a command line: the program's name alone. The program reads no
+// arguments, and Qt must not read the real ones either: "-platform", "-reverse", "-style" and the
+// like would change how it looks and behaves. Qt keeps referring to these for as long as the
+// application lives.
 int QtArgc = 1;
-char QtProgramName[] = "Brellow";
-char* QtArgv[] = {QtProgramName, nullptr};
+char* QtArgv[] = {nullptr, nullptr};
 
 }  // namespace
 
-std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
+std::unique_ptr<plat::IBackend> CreateQtBackend(const TIdentity& identity,
+                                                MediaEngineFactory engines) {
+  ProgramName = identity.Name;
+  QtArgv[0] = ProgramName.data();
   ChoosePlatform();
   const QByteArray platform = PlatformName();
   const bool wantsX = platform == "xcb";
@@ -170,7 +178,7 @@ std::unique_ptr<plat::IBackend> CreateQtBackend(MediaEngineFactory engines) {
       std::fprintf(stderr, "%s\n", qPrintable(m.text));
     }
   }
-  return std::make_unique<QtBackend>(std::move(app), std::move(engines));
+  return std::make_unique<QtBackend>(std::move(app), identity, std::move(engines));
 }
 
 void PostToGuiThread(std::function<void()> work) {
@@ -181,8 +189,10 @@ void PostToGuiThread(std::function<void()> work) {
 }
 
 // ----- the backend object ----------------------------------------------------------------------
-QtBackend::QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engines)
+QtBackend::QtBackend(std::unique_ptr<QApplication> app, TIdentity identity,
+                     MediaEngineFactory engines)
     : app_(std::move(app)),
+      identity_(std::move(identity)),
       engines_(std::move(engines)),
       tray_(std::make_unique<TrayRouter>(*this)) {
   // The program lives in the tray: hiding the splash (its only window) must not end the run.
@@ -219,7 +229,7 @@ std::unique_ptr<plat::IMediaEngine> QtBackend::CreateMediaEngine() {
 std::unique_ptr<plat::IRemotePeer> QtBackend::CreateRemoteControl(plat::TRemoteControl& remote) {
   // Without a session bus there is no remote at all, and nothing watches the player for one.
   if (!SessionBusConfigured()) return nullptr;
-  return CreateSessionMprisPeer(remote);
+  return CreateSessionMprisPeer(remote, identity_);
 }
 
 int QtBackend::ScreenWidth() {

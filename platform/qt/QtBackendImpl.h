@@ -40,7 +40,7 @@ QImage BitmapView(const plat::TBitmap& bitmap);
 class QtBackend final : public plat::IBackend {
  public:
   // Takes over a QApplication that already exists.
-  QtBackend(std::unique_ptr<QApplication> app, MediaEngineFactory engines);
+  QtBackend(std::unique_ptr<QApplication> app, TIdentity identity, MediaEngineFactory engines);
   ~QtBackend() override;
 
   std::unique_ptr<plat::ITimerPeer> CreateTimer(plat::TTimer& timer) override;
@@ -69,6 +69,8 @@ class QtBackend final : public plat::IBackend {
   // handlers; deleted later, and at the latest when the backend goes.
   void Bury(QWidget* window);
 
+  // The names the program goes by (the bus name, the desktop file's id).
+  const TIdentity& Identity() const { return identity_; }
   TrayRouter& Tray() { return *tray_; }
   // The StatusNotifier items shown and their registration; made on first use.
   StatusNotifierHost& StatusNotifiers();
@@ -84,6 +86,7 @@ class QtBackend final : public plat::IBackend {
 
  private:
   std::unique_ptr<QApplication> app_;  // first member: destroyed last
+  TIdentity identity_;
   MediaEngineFactory engines_;
   std::unique_ptr<TrayRouter> tray_;
   std::unique_ptr<StatusNotifierHost> statusNotifiers_;

@@ -129,12 +129,15 @@ std::optional<Refusal> WrongType(const QVariant& value, QMetaType want, const ch
 
 class MprisObject final : public QDBusVirtualObject {
  public:
-  explicit MprisObject(plat::TRemoteControl& remote) : remote_(remote) {
+  MprisObject(plat::TRemoteControl& remote, const MprisNames& names)
+      : remote_(remote), names_(names) {
     BuildProperties();
     BuildMethods();
   }
 
-  QVariantMap Metadata() const { return MprisMetadata(remote_.State(), remote_.Length()); }
+  QVariantMap Metadata() const {
+    return MprisMetadata(remote_.State(), remote_.Length(), names_.trackRoot);
+  }
 
   QString introspect(const QString&) const override {
     QString xml;
@@ -292,8 +295,8 @@ class MprisObject final : public QDBusVirtualObject {
         {RootInterface, "CanQuit", "b", fixed(yes), {}},
         {RootInterface, "CanRaise", "b", fixed(no), {}},  // the player has no window to raise
         {RootInterface, "HasTrackList", "b", fixed(no), {}},
-        {RootInterface, "Identity", "s", fixed(QStringLiteral("Quenloft")), {}},
-        {RootInterface, "DesktopEntry", "s", fixed(QString::fromLatin1(MprisDesktopEntry)), {}},
+        {RootInterface, "Identity", "s", fixed(names_.identity), {}},
+        {RootInterface, "DesktopEntry", "s", fixed(names_.desktopEntry), {}},
         {RootInterface, "SupportedUriSchemes", "as", fixed(QStringList{QStringLiteral("file")}),
          {}},
         // The nine kinds the player offers, the same list the .desktop file carries.
@@ -379,14 +382,15 @@ class MprisObject final : public QDBusVirtualObject {
   }
 
   plat::TRemoteControl& remote_;
+  MprisNames names_;
   std::vector<Property> properties_;
   std::vector<Method> methods_;
 };
 
 class MprisPeer final : public plat::IRemotePeer {
  public:
-  MprisPeer(plat::TRemoteControl& remote, const QDBusConnection& bus)
-      : bus_(bus), object_(remote) {}
+  MprisPeer(plat::TRemoteControl& remote, const QDBusConnection& bus, const MprisNames& names)
+      : bus_(bus), busName_(names.busName), object_(remote, names) {}
   ~MprisPeer() override {
     if (!name_.isEmpty()) bus_.unregisterService(name_);
     if (registered_) bus_.unregisterObject(QString::fromLatin1(MprisObjectPath));
@@ -396,9 +400,8 @@ class MprisPeer final : public plat::IRemotePeer {
     registered_ = bus_.registerVirtualObject(QString::fromLatin1(MprisObjectPath), &object_,
                                              QDBusConnection::SingleNode);
     if (!registered_) return false;
-    const QString base = QString::fromLatin1(MprisBusName);
     for (const QString& name :
-         {base, base + QStringLiteral(".instance") + QString::number(::getpid())}) {
+         {busName_, busName_ + QStringLiteral(".instance") + QString::number(::getpid())}) {
       // Never queued behind another owner, never handed over: a name we do not hold at once is
       // someone else's.
       const auto reply =
@@ -434,6 +437,7 @@ class MprisPeer final : public plat::IRemotePeer {
 
  private:
   QDBusConnection bus_;
+  QString busName_;
   MprisObject object_;
   bool registered_ = false;
   QString name_;
@@ -442,9 +446,10 @@ class MprisPeer final : public plat::IRemotePeer {
 // Publishes later; until then there is no client to tell anything.
 class DeferredMprisPeer final : public plat::IRemotePeer {
  public:
-  explicit DeferredMprisPeer(plat::TRemoteControl& remote) {
-    QTimer::singleShot(MprisPublishDelayMs, &context_, [this, &remote] {
-      if (SessionBusConfigured()) inner_ = CreateMprisPeer(remote, QDBusConnection::sessionBus());
+  DeferredMprisPeer(plat::TRemoteControl& remote, const MprisNames& names) {
+    QTimer::singleShot(MprisPublishDelayMs, &context_, [this, &remote, names] {
+      if (SessionBusConfigured())
+        inner_ = CreateMprisPeer(remote, QDBusConnection::sessionBus(), names);
     });
   }
   void Changed(const TRemoteState& before, const TRemoteState& now) override {
@@ -458,8 +463,16 @@ class DeferredMprisPeer final : public plat::IRemotePeer {
 
 }  // namespace
 
-std::unique_ptr<plat::IRemotePeer> CreateSessionMprisPeer(plat::TRemoteControl& remote) {
-  return std::make_unique<DeferredMprisPeer>(remote);
+MprisNames MprisNamesOf(const TIdentity& identity) {
+  const QString bus = FromLocal(identity.BusName);
+  return {QStringLiteral("org.mpris.MediaPlayer2.") + bus, FromLocal(identity.Title),
+          FromLocal(identity.DesktopId),
+          QStringLiteral("/org/") + bus + u'/' + FromLocal(identity.Name)};
+}
+
+std::unique_ptr<plat::IRemotePeer> CreateSessionMprisPeer(plat::TRemoteControl& remote,
+                                                          const TIdentity& identity) {
+  return std::make_unique<DeferredMprisPeer>(remote, MprisNamesOf(identity));
 }
 
 bool SessionBusConfigured() {
@@ -474,14 +487,15 @@ bool SessionBusConfigured() {
 }
 
 std::unique_ptr<plat::IRemotePeer> CreateMprisPeer(plat::TRemoteControl& remote,
-                                                   const QDBusConnection& bus) {
+                                                   const QDBusConnection& bus,
+                                                   const MprisNames& names) {
   if (!bus.isConnected()) return nullptr;
-  auto peer = std::make_unique<MprisPeer>(remote, bus);
+  auto peer = std::make_unique<MprisPeer>(remote, bus, names);
   if (!peer->Publish()) return nullptr;
   return peer;
 }
 
-QVariantMap MprisMetadata(const TRemoteState& state, qint64 lengthMs) {
+QVariantMap MprisMetadata(const TRemoteState& state, qint64 lengthMs, const QString& trackRoot) {
   QVariantMap metadata;
   if (state.Song.empty()) {
     metadata.insert(QStringLiteral("mpris:trackid"),
@@ -490,9 +504,8 @@ QVariantMap MprisMetadata(const TRemoteState& state, qint64 lengthMs) {
   }
   // One object path per playlist slot; a current song that no slot holds (the playlist was
   // replaced under it) gets one of its own.
-  const QString track = state.Slot >= 0
-                            ? QStringLiteral("/org/quenloft/Brellow/Slot%1").arg(state.Slot)
-                            : QStringLiteral("/org/quenloft/Brellow/Unlisted");
+  const QString track = state.Slot >= 0 ? trackRoot + QStringLiteral("/Slot%1").arg(state.Slot)
+                                         : trackRoot + QStringLiteral("/Unlisted");
   metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track)));
   const QString path = FromLocal(state.Song);
   metadata.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());

@@ -77,8 +77,10 @@ int NextItemNumber() {
 }  // namespace
 
 // ----- the item ----------------------------------------------------------------------------------
-StatusNotifierItem::StatusNotifierItem(plat::TTrayIcon& icon, ReleaseHandler released)
+StatusNotifierItem::StatusNotifierItem(plat::TTrayIcon& icon, const QString& programId,
+                                       ReleaseHandler released)
     : icon_(icon),
+      programId_(programId),
       released_(std::move(released)),
       connectionName_(QStringLiteral("brellow-sni-%1").arg(NextItemNumber())),
       connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)) {
@@ -118,13 +120,12 @@ QString StatusNotifierItem::ProgramTitle() const {
   return FromLocal(icon_.Program().Title());
 }
 
-// The title and the icon's own name without its "tray" prefix: "quenloft-prev". A host that
-// groups items by Id (xfce4-panel does) must see five different ones.
+// The program's desktop id and the icon's short name: "quenloft-prev". A host that groups items
+// by Id (xfce4-panel does) must see five different ones.
 QString StatusNotifierItem::Id() const {
-  QString name = FromLocal(icon_.Name);
-  if (name.startsWith(QStringLiteral("tray"))) name.remove(0, 4);
+  QString name = FromLocal(icon_.ShortName);
   if (name.isEmpty()) name = connectionName_.section(u'-', -1);
-  return (ProgramTitle() + u'-' + name).toLower();
+  return (programId_ + u'-' + name).toLower();
 }
 
 SniIconPixmapList StatusNotifierItem::IconPixmap() const {

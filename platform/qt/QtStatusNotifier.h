@@ -57,7 +57,8 @@ class StatusNotifierItem final : public QObject {
 
  public:
   using ReleaseHandler = std::function<void(Qt::MouseButton)>;
-  StatusNotifierItem(plat::TTrayIcon& icon, ReleaseHandler released);
+  // `programId`: the program's desktop id, which starts the item's Id.
+  StatusNotifierItem(plat::TTrayIcon& icon, const QString& programId, ReleaseHandler released);
   ~StatusNotifierItem() override;
   // False when the item could not be put on the bus (no bus, the name or path refused).
   bool Exported() const { return exported_; }
@@ -98,6 +99,7 @@ class StatusNotifierItem final : public QObject {
   QString ProgramTitle() const;
 
   plat::TTrayIcon& icon_;
+  QString programId_;
   ReleaseHandler released_;
   QString connectionName_;
   QDBusConnection connection_;

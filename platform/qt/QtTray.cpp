@@ -243,7 +243,8 @@ bool QtTrayPeer::Show() {
   // five and no menu: with a watcher there, Qt's tray is not used at all.
   if (backend_.StatusNotifiers().WatcherPresent()) {
     item_ = std::make_unique<StatusNotifierItem>(
-        icon_, [this](Qt::MouseButton button) { Released(button); });
+        icon_, FromLocal(backend_.Identity().DesktopId),
+        [this](Qt::MouseButton button) { Released(button); });
     if (item_->Exported()) {
       item_->Menu().Prepare();  // the first layout a host reads is the refreshed one
       backend_.StatusNotifiers().Add(item_.get());

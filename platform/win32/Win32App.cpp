@@ -10,8 +10,10 @@
 namespace brellow::win32 {
 namespace {
 
-constexpr wchar_t AppClass[] = L"BrellowApplication";
-constexpr wchar_t MessageClass[] = L"BrellowMessages";
+// The kinds of the backend's own windows; their classes carry the program's name before them
+// (Win32Backend::ClassName).
+constexpr wchar_t AppKind[] = L"Application";
+constexpr wchar_t MessageKind[] = L"Messages";
 
 // Work posted from other threads, run on the GUI thread. The window is set while the backend
 // lives; posting after it has gone drops the work.
@@ -51,12 +53,13 @@ void PostToGuiThread(std::function<void()> work) {
   if (wake) PostMessageW(postedWindow, WM_BRELLOW_RUN, 0, 0);
 }
 
-std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show) {
+std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show, const TIdentity& identity,
+                                                   MediaEngineFactory engines) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  auto backend = std::make_unique<Win32Backend>(instance, show);
+  auto backend = std::make_unique<Win32Backend>(instance, show, identity, std::move(engines));
   if (!backend->Ready()) {
-    std::fprintf(stderr, "Brellow: Windows refused the program's windows (error %lu)\n",
-                 GetLastError());
+    std::fprintf(stderr, "%s: Windows refused the program's windows (error %lu)\n",
+                 identity.Name.c_str(), GetLastError());
     return nullptr;
   }
   return backend;
@@ -97,8 +100,13 @@ bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH backgro
 }
 
 // ----- the backend object ----------------------------------------------------------------------
-Win32Backend::Win32Backend(HINSTANCE instance, TStartShow show)
-    : instance_(instance), dpi_(PrimaryDpi()), minimized_(show == TStartShow::Minimized) {
+Win32Backend::Win32Backend(HINSTANCE instance, TStartShow show, TIdentity identity,
+                           MediaEngineFactory engines)
+    : instance_(instance),
+      identity_(std::move(identity)),
+      engines_(std::move(engines)),
+      dpi_(PrimaryDpi()),
+      minimized_(show == TStartShow::Minimized) {
   if (!MakeWindows()) return;
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   {
@@ -118,16 +126,20 @@ bool Win32Backend::MakeWindows() {
   };
   bigIcon_ = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
   smallIcon_ = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
-  if (!RegisterWindowClass(instance_, AppClass, nullptr, bigIcon_.Get(), smallIcon_.Get()) ||
-      !RegisterWindowClass(instance_, MessageClass, nullptr) || !RegisterFormClasses(instance_))
+  const std::wstring appClass = ClassName(AppKind);
+  const std::wstring messageClass = ClassName(MessageKind);
+  if (!RegisterWindowClass(instance_, appClass.c_str(), nullptr, bigIcon_.Get(),
+                           smallIcon_.Get()) ||
+      !RegisterWindowClass(instance_, messageClass.c_str(), nullptr) || !RegisterFormClasses(*this))
     return false;
   // Zero-sized: only its taskbar entry is ever seen. A caption and a system menu give that
   // entry its title and its minimize and restore commands.
   const RECT none{0, 0, 0, 0};
-  return appWindow_.Create(0, AppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                           none, nullptr, instance_) &&
-         messageWindow_.Create(WS_EX_TOOLWINDOW, MessageClass, L"", WS_POPUP, none, nullptr,
-                               instance_);
+  return appWindow_.Create(0, appClass.c_str(), L"",
+                           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, none, nullptr,
+                           instance_) &&
+         messageWindow_.Create(WS_EX_TOOLWINDOW, messageClass.c_str(), L"", WS_POPUP, none,
+                               nullptr, instance_);
 }
 
 Win32Backend::~Win32Backend() {
@@ -265,6 +277,10 @@ class TimerPeer final : public plat::ITimerPeer {
 
 std::unique_ptr<plat::ITimerPeer> Win32Backend::CreateTimer(plat::TTimer& timer) {
   return std::make_unique<TimerPeer>(*this, timer);
+}
+
+std::unique_ptr<plat::IMediaEngine> Win32Backend::CreateMediaEngine() {
+  return engines_ ? engines_() : nullptr;
 }
 
 std::unique_ptr<plat::IRemotePeer> Win32Backend::CreateRemoteControl(plat::TRemoteControl&) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/Identity.h"
 #include "platform/Backend.h"
 
 namespace brellow::win32 {
@@ -15,9 +16,13 @@ enum class TStartShow { Normal, Minimized };
 // Read from the process's STARTUPINFO.
 TStartShow StartShowOfThisProcess();
 
-// Registers the window classes and makes the program's hidden windows. Returns nullptr, after
-// one line on stderr, when Windows refuses them. The media engine is the backend's own.
-std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show);
+using MediaEngineFactory = std::function<std::unique_ptr<plat::IMediaEngine>()>;
+
+// Registers the window classes (named after the program `identity` names) and makes the
+// program's hidden windows. Returns nullptr, after one line on stderr, when Windows refuses them.
+// Each media player's engine comes from `engines`.
+std::unique_ptr<plat::IBackend> CreateWin32Backend(TStartShow show, const TIdentity& identity,
+                                                   MediaEngineFactory engines);
 
 // Runs `work` on the GUI thread from the message loop (modal loops included), in the order
 // posted; callable from any thread. Dropped once the backend is gone.

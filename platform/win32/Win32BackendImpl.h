@@ -77,7 +77,8 @@ class TrayPeer;
 
 class Win32Backend final : public plat::IBackend {
  public:
-  Win32Backend(HINSTANCE instance, TStartShow show);
+  Win32Backend(HINSTANCE instance, TStartShow show, TIdentity identity,
+               MediaEngineFactory engines);
   ~Win32Backend() override;
   // The windows exist; false when Windows refused one.
   bool Ready() const { return AppWindow() && MessageWindow(); }
@@ -100,6 +101,9 @@ class Win32Backend final : public plat::IBackend {
   void Quit() override;
 
   HINSTANCE Instance() const { return instance_; }
+  // The name of the program's window class of this kind: the program's name and the kind
+  // ("BrellowForm").
+  std::wstring ClassName(const wchar_t* kind) const { return Widen(identity_.Name) + kind; }
   // The application's own window: zero-sized, titled with the application's title; while it is
   // shown the program has its entry in the taskbar. Every form and box is owned by it.
   HWND AppWindow() const { return appWindow_.Window(); }
@@ -180,6 +184,8 @@ class Win32Backend final : public plat::IBackend {
 
   friend class TimerPeer;
   HINSTANCE instance_;
+  TIdentity identity_;
+  MediaEngineFactory engines_;
   // The icons before the windows whose class shows them: the windows go first.
   OwnedIcon bigIcon_;
   OwnedIcon smallIcon_;
@@ -229,7 +235,7 @@ class FormPeer final : public plat::IFormPeer, public WindowHandler {
 };
 
 // Registers the window classes of forms and controls; false when Windows refuses one.
-bool RegisterFormClasses(HINSTANCE instance);
+bool RegisterFormClasses(const Win32Backend& backend);
 
 // ----- tray icons --------------------------------------------------------------------------------
 // One icon in the notification area, on the backend's message window (Win32Tray.cpp).

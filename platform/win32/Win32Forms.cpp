@@ -7,10 +7,12 @@
 namespace brellow::win32 {
 namespace {
 
-constexpr wchar_t FormClass[] = L"BrellowForm";
-constexpr wchar_t ImageClass[] = L"BrellowImage";
-constexpr wchar_t ButtonClass[] = L"BrellowButton";
-constexpr wchar_t PanelClass[] = L"BrellowPanel";
+// The kinds of window here; their classes carry the program's name before them
+// (Win32Backend::ClassName).
+constexpr wchar_t FormKind[] = L"Form";
+constexpr wchar_t ImageKind[] = L"Image";
+constexpr wchar_t ButtonKind[] = L"Button";
+constexpr wchar_t PanelKind[] = L"Panel";
 
 plat::TShiftState ShiftOf(WPARAM keys) {
   plat::TShiftState s = 0;
@@ -87,8 +89,8 @@ FormPeer::FormPeer(Win32Backend& backend, plat::TForm& form) : backend_(backend)
   const int top = backend.ToNative(form.Top());
   const RECT bounds{left, top, left + backend.ToNative(form.Width()),
                     top + backend.ToNative(form.Height())};
-  Create(0, FormClass, Widen(form.Caption).c_str(), WS_POPUP | WS_CLIPCHILDREN, bounds,
-         backend.AppWindow(), backend.Instance());
+  Create(0, backend.ClassName(FormKind).c_str(), Widen(form.Caption).c_str(),
+         WS_POPUP | WS_CLIPCHILDREN, bounds, backend.AppWindow(), backend.Instance());
   backend_.AddForm(this);
 }
 
@@ -178,9 +180,9 @@ class ControlPeer : public Base, public WindowHandler {
   }
 
  protected:
-  void Make(const wchar_t* windowClass) {
-    Create(0, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS, RECT{}, form_.Window(),
-           form_.Backend().Instance());
+  void Make(const wchar_t* kind) {
+    Create(0, form_.Backend().ClassName(kind).c_str(), L"", WS_CHILD | WS_CLIPSIBLINGS, RECT{},
+           form_.Window(), form_.Backend().Instance());
     // Later controls stack above earlier ones, as they were made.
     SetWindowPos(Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
@@ -221,7 +223,7 @@ void ForwardButton(const Win32Backend& backend, plat::TControl& control,
 // ----- TImage ------------------------------------------------------------------------------------
 class ImagePeer final : public ControlPeer<> {
  public:
-  ImagePeer(FormPeer& form, plat::TImage& image) : ControlPeer(form, image) { Make(ImageClass); }
+  ImagePeer(FormPeer& form, plat::TImage& image) : ControlPeer(form, image) { Make(ImageKind); }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     auto& image = static_cast<plat::TImage&>(control_);
@@ -268,7 +270,7 @@ class ButtonPeer final : public ControlPeer<> {
     font_.Reset(CreateFontW(-form.Backend().ToNative(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"));
-    Make(ButtonClass);
+    Make(ButtonKind);
   }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
@@ -399,7 +401,7 @@ class ButtonPeer final : public ControlPeer<> {
 class PanelPeer final : public ControlPeer<plat::IPanelPeer> {
  public:
   PanelPeer(FormPeer& form, plat::TPanel& panel) : ControlPeer(form, panel) {
-    Make(PanelClass);
+    Make(PanelKind);
     form_.AddPanel(this);
   }
   ~PanelPeer() override { form_.RemovePanel(this); }
@@ -436,13 +438,14 @@ std::unique_ptr<plat::IPanelPeer> FormPeer::CreatePanel(plat::TPanel& panel) {
   return std::make_unique<PanelPeer>(*this, panel);
 }
 
-bool RegisterFormClasses(HINSTANCE instance) {
+bool RegisterFormClasses(const Win32Backend& backend) {
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
   // No CS_DBLCLKS: a double click reaches the controls as two presses, as the handlers expect.
-  return RegisterWindowClass(instance, FormClass, face) &&
-         RegisterWindowClass(instance, ImageClass, nullptr) &&
-         RegisterWindowClass(instance, ButtonClass, nullptr) &&
-         RegisterWindowClass(instance, PanelClass, face);
+  const HINSTANCE instance = backend.Instance();
+  return RegisterWindowClass(instance, backend.ClassName(FormKind).c_str(), face) &&
+         RegisterWindowClass(instance, backend.ClassName(ImageKind).c_str(), nullptr) &&
+         RegisterWindowClass(instance, backend.ClassName(ButtonKind).c_str(), nullptr) &&
+         RegisterWindowClass(instance, backend.ClassName(PanelKind).c_str(), face);
 }
 
 std::unique_ptr<plat::IFormPeer> Win32Backend::CreateForm(plat::TForm& form) {

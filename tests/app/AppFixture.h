@@ -81,7 +81,7 @@ class TempDirFixture : public ::testing::Test {
 // made on request.
 class AppFixture : public TempDirFixture {
  protected:
-  AppFixture() : app(std::make_unique<plat::TApplication>(backend, "Quenloft")) {}
+  AppFixture() : app(std::make_unique<plat::TApplication>(backend, ProgramIdentity().Title)) {}
   ~AppFixture() override {
     app.reset();  // destroys the windows it still owns
     frmMain = nullptr;

@@ -104,16 +104,18 @@ TEST_F(ConstructionTest, TrayIconsShareTheMenuAndShowTheirOwnPicture) {
   struct Expected {
     plat::TTrayIcon* icon;
     const char* hint;
+    const char* shortName;  // what a desktop that wants ids for the items derives them from
   };
-  const Expected icons[] = {{&Main().trayPrev, "Previous Song"},
-                            {&Main().trayPlay, "Play"},
-                            {&Main().trayPause, "Pause"},
-                            {&Main().trayStop, "Stop"},
-                            {&Main().trayNext, "Next Song"}};
+  const Expected icons[] = {{&Main().trayPrev, "Previous Song", "prev"},
+                            {&Main().trayPlay, "Play", "play"},
+                            {&Main().trayPause, "Pause", "pause"},
+                            {&Main().trayStop, "Stop", "stop"},
+                            {&Main().trayNext, "Next Song", "next"}};
   int index = 0;
   for (const auto& e : icons) {
     SCOPED_TRACE(e.hint);
     EXPECT_EQ(e.icon->Hint, e.hint);
+    EXPECT_EQ(e.icon->ShortName, e.shortName);
     EXPECT_LT(e.icon->Hint.size(), 64u);  // the notification area cuts longer tooltips
     EXPECT_EQ(e.icon->Icons, &Main().imlMain);
     EXPECT_EQ(e.icon->IconIndex, index++);
@@ -562,6 +564,21 @@ TEST(ExceptionDisplayText, FullStopUnlessEmptyOrEndingAtOrBelowFullStop) {
 }
 
 // ----- the program's start-up ----------------------------------------------------------------
+
+// The names the desktop, the media controls and the saved state know the program by: a change
+// here loses the user's state folder, the desktop file and the remote's name.
+TEST(Identity, TheProgramsNamesStayAsTheDesktopKnowsThem) {
+  const TIdentity& identity = ProgramIdentity();
+  EXPECT_EQ(identity.Title, "Quenloft");
+  EXPECT_EQ(identity.Name, "Brellow");
+  EXPECT_EQ(identity.DesktopId, "quenloft");
+  EXPECT_EQ(identity.BusName, "quenloft");
+#if defined(_WIN32)
+  EXPECT_EQ(identity.StateFolder, "Brellow");
+#else
+  EXPECT_EQ(identity.StateFolder, "brellow");
+#endif
+}
 
 using StartUpTest = TempDirFixture;
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <cstdlib>
 #include <string>
 
 #include "core/Paths.h"
@@ -92,26 +93,67 @@ TEST(StatePlace, AFolderThatDoesNotExistGivesWayToTheUserFolder) {
   EXPECT_EQ(ChooseStatePlace(dir.Path("gone/"), "").Folder, dir.Path("gone/"));
 }
 
-TEST(StatePlace, XdgStateFolderFollowsTheBaseDirectoryRules) {
+TEST(StatePlace, XdgStateRootFollowsTheBaseDirectoryRules) {
   struct Case {
     const char* xdg;
     const char* home;
     const char* expected;
   };
   const Case cases[] = {
-      {"/x/state", "/home/u", "/x/state/brellow/"},
-      {"/x/state/", "/home/u", "/x/state/brellow/"},
-      {"", "/home/u", "/home/u/.local/state/brellow/"},
-      {"relative/state", "/home/u", "/home/u/.local/state/brellow/"},  // invalid: ignored
-      {"", "/", "/.local/state/brellow/"},
+      {"/x/state", "/home/u", "/x/state/"},
+      {"/x/state/", "/home/u", "/x/state/"},
+      {"", "/home/u", "/home/u/.local/state/"},
+      {"relative/state", "/home/u", "/home/u/.local/state/"},  // invalid: ignored
+      {"", "/", "/.local/state/"},
       {"", "", ""},
       {"", "relative", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.xdg) + " | " + c.home);
-    EXPECT_EQ(XdgStateFolder(c.xdg, c.home), c.expected);
+    EXPECT_EQ(XdgStateRoot(c.xdg, c.home), c.expected);
   }
 }
+
+#ifndef _WIN32
+// The XDG variables are POSIX's; the Windows root (%LOCALAPPDATA%) is tested with the Win32 file
+// system.
+// An environment variable set for one scope, and put back as it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* had = std::getenv(name);
+    if (had) saved_ = had;
+    had_ = had != nullptr;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      ::setenv(name_, saved_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string saved_;
+};
+
+// The program names its own folder; the host only says where such folders go.
+TEST(StatePlace, TheUserFolderIsTheProgramsOwnInTheHostsRoot) {
+  {
+    ScopedEnv xdg("XDG_STATE_HOME", "/x/state");
+    EXPECT_EQ(UserStateFolder("brellow"), "/x/state/brellow/");
+    EXPECT_EQ(UserStateFolder(""), "");  // no name: no folder, never the root itself
+  }
+  ScopedEnv xdg("XDG_STATE_HOME", "");
+  ScopedEnv home("HOME", "relative");
+  EXPECT_EQ(UserStateFolder("brellow"), "");  // no root known: no folder either
+}
+#endif
 
 TEST(StatePlace, MakeFoldersCreatesTheMissingParents) {
   testing::TempDir dir;

@@ -226,30 +226,30 @@ class ScopedVariable {
   std::wstring value_;
 };
 
-TEST_F(Win32FileSystemTest, TheUserStateFolderIsBrellowInLocalAppData) {
+TEST_F(Win32FileSystemTest, TheUserStateRootIsLocalAppData) {
   ScopedVariable keep(L"LOCALAPPDATA");
   struct Case {
     const wchar_t* value;  // null: unset
     std::string expected;
   };
   const Case cases[] = {
-      {L"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\Brellow\\"},
-      {L"C:\\Users\\u\\AppData\\Local\\", "C:\\Users\\u\\AppData\\Local\\Brellow\\"},
-      {L"\\\\server\\home\\u", "\\\\server\\home\\u\\Brellow\\"},
-      {L"C:\\Users\\caf\u00E9", "C:\\Users\\caf\xC3\xA9\\Brellow\\"},
+      {L"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\"},
+      {L"C:\\Users\\u\\AppData\\Local\\", "C:\\Users\\u\\AppData\\Local\\"},
+      {L"\\\\server\\home\\u", "\\\\server\\home\\u\\"},
+      {L"C:\\Users\\caf\u00E9", "C:\\Users\\caf\xC3\xA9\\"},
       {L"relative\\path", ""},  // only a full path counts
       {nullptr, ""},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", c.value) || c.value == nullptr);
-    EXPECT_EQ(HostFileSystem().UserStateFolder(), c.expected);
+    EXPECT_EQ(HostFileSystem().UserStateRoot(), c.expected);
   }
 
-  // Chosen when the executable's folder is gone, and made then.
+  // The program's own folder there is chosen when the executable's folder is gone, and made
+  // then.
   const std::wstring local = Wide(dir.Path("Local"));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str()));
-  const TStatePlace place = ChooseStatePlace(dir.Path("gone\\"),
-                                             HostFileSystem().UserStateFolder());
+  const TStatePlace place = ChooseStatePlace(dir.Path("gone\\"), UserStateFolder("Brellow"));
   EXPECT_EQ(place.Folder, dir.Path("Local\\Brellow\\"));
   EXPECT_TRUE(MakeFolders(place.Folder));
   EXPECT_TRUE(CanCreateFileIn(place.Folder));

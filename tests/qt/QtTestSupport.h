@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "app/untMain.h"
 #include "platform/Application.h"
 #include "platform/qt/QtBackendImpl.h"
 
@@ -28,9 +29,9 @@ class BackendEnvironment : public ::testing::Environment {
   static QtBackend& Get() {
     if (!backend_) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
-      backend_ = CreateQtBackend(nullptr);
+      backend_ = CreateQtBackend(ProgramIdentity(), nullptr);
       if (!backend_) std::abort();  // the offscreen platform needs no display
-      app_ = std::make_unique<plat::TApplication>(*backend_, "Quenloft");
+      app_ = std::make_unique<plat::TApplication>(*backend_, ProgramIdentity().Title);
     }
     return static_cast<QtBackend&>(*backend_);
   }

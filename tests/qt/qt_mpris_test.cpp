@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/untMain.h"
 #include "platform/RemoteControl.h"
 #include "platform/qt/QtMpris.h"
 #include "tests/qt/MprisSpy.h"
@@ -39,6 +40,12 @@ using testing::WaitFor;
 const QString Root = QStringLiteral("org.mpris.MediaPlayer2");
 const QString Player = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The program's own names on the bus.
+const MprisNames& Names() {
+  static const MprisNames names = MprisNamesOf(ProgramIdentity());
+  return names;
+}
 
 // A dbus-daemon of the test's own, so nothing here touches the desktop's bus.
 class PrivateBus {
@@ -104,8 +111,9 @@ class MprisTest : public ::testing::Test {
 
   // The remote on the service connection, answering from `player_`.
   void Publish() {
-    remote_.emplace(testing::App(),
-                    [this](plat::TRemoteControl& r) { return CreateMprisPeer(r, *service_); });
+    remote_.emplace(testing::App(), [this](plat::TRemoteControl& r) {
+      return CreateMprisPeer(r, *service_, Names());
+    });
     remote_->OnReadState = [this] { return player_.state; };
     remote_->OnReadPosition = [this] { return player_.positionMs; };
     remote_->OnReadLength = [this] { return player_.lengthMs; };
@@ -117,7 +125,7 @@ class MprisTest : public ::testing::Test {
   QDBusMessage Call(const QString& interface, const QString& method,
                     const QVariantList& args = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(MprisBusName), QString::fromLatin1(MprisObjectPath), interface, method);
+        Names().busName, QString::fromLatin1(MprisObjectPath), interface, method);
     message.setArguments(args);
     // The service runs on this thread: wait with the event loop running.
     return client_->call(message, QDBus::BlockWithGui, 5000);
@@ -152,6 +160,9 @@ class MprisTest : public ::testing::Test {
 };
 
 TEST_F(MprisTest, RootPropertiesDescribeTheProgram) {
+  // The names media keys, playerctl and the shell's controls know the program by.
+  EXPECT_EQ(Names().busName, QStringLiteral("org.mpris.MediaPlayer2.quenloft"));
+  EXPECT_EQ(Names().trackRoot, QStringLiteral("/org/quenloft/Brellow"));
   Publish();
   EXPECT_EQ(Get(Root, QStringLiteral("Identity")).toString(), QStringLiteral("Quenloft"));
   EXPECT_EQ(Get(Root, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("quenloft"));
@@ -540,13 +551,12 @@ TEST_F(MprisTest, ChangesArriveAsPropertiesChangedPromptly) {
 
 TEST_F(MprisTest, ATakenNameGivesWayToAnInstanceName) {
   // Another player already holds the name.
-  ASSERT_TRUE(client_->interface()->registerService(QString::fromLatin1(MprisBusName)).isValid());
+  ASSERT_TRUE(client_->interface()->registerService(Names().busName).isValid());
   Publish();
   const QString instance =
-      QString::fromLatin1(MprisBusName) + QStringLiteral(".instance") + QString::number(getpid());
+      Names().busName + QStringLiteral(".instance") + QString::number(getpid());
   EXPECT_TRUE(client_->interface()->isServiceRegistered(instance).value());
-  EXPECT_EQ(client_->interface()->serviceOwner(QString::fromLatin1(MprisBusName)).value(),
-            client_->baseService());
+  EXPECT_EQ(client_->interface()->serviceOwner(Names().busName).value(), client_->baseService());
   // And the name goes with the remote.
   remote_.reset();
   EXPECT_TRUE(
@@ -557,8 +567,9 @@ TEST_F(MprisTest, WithoutABusThereIsNoRemoteAndTheComponentStillAnswers) {
   QDBusConnection nowhere = QDBusConnection::connectToBus(
       QStringLiteral("unix:path=/nonexistent/brellow-no-bus"), QStringLiteral("mpris-nowhere"));
   ASSERT_FALSE(nowhere.isConnected());
-  plat::TRemoteControl remote(testing::App(),
-                              [&](plat::TRemoteControl& r) { return CreateMprisPeer(r, nowhere); });
+  plat::TRemoteControl remote(testing::App(), [&](plat::TRemoteControl& r) {
+    return CreateMprisPeer(r, nowhere, Names());
+  });
   bool commanded = false;
   remote.OnCommand = [&](TRemoteCommand) { commanded = true; };
   remote.OnReadState = [] {

@@ -35,7 +35,7 @@ constexpr int RunWentOn = 12;
   AppDirSource = [folder] { return folder; };
   StateSeedSource = [] { return std::string(); };
   // As the program makes it, with an engine that would load nothing: no song plays here.
-  auto backend = qt::CreateQtBackend([] {
+  auto backend = qt::CreateQtBackend(ProgramIdentity(), [] {
     return std::make_unique<plat::DeferredEngine>(
         [] { return std::unique_ptr<plat::IMediaEngine>(); });
   });

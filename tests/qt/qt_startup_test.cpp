@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/untMain.h"
 #include "platform/qt/QtBackend.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct NoDisplayCase {
   } else {
     unsetenv("QT_QPA_PLATFORM");
   }
-  auto backend = brellow::qt::CreateQtBackend(nullptr);
+  auto backend = brellow::qt::CreateQtBackend(brellow::ProgramIdentity(), nullptr);
   std::exit(backend ? 0 : 3);
 }
 

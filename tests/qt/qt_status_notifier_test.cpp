@@ -79,15 +79,19 @@ plat::TBitmap Square(int size, std::uint32_t colour) {
 
 constexpr int Sizes[] = {16, 22, 24, 32, 48};
 
+// The icons as the program names them, and the Id each item must carry.
 struct IconRow {
   const char* name;
+  const char* shortName;
   const char* hint;
   const char* id;
 };
 constexpr IconRow Icons[] = {
-    {"trayPrev", "Previous Song", "quenloft-prev"}, {"trayPlay", "Play", "quenloft-play"},
-    {"trayPause", "Pause", "quenloft-pause"},       {"trayStop", "Stop", "quenloft-stop"},
-    {"trayNext", "Next Song", "quenloft-next"},
+    {"trayPrev", "prev", "Previous Song", "quenloft-prev"},
+    {"trayPlay", "play", "Play", "quenloft-play"},
+    {"trayPause", "pause", "Pause", "quenloft-pause"},
+    {"trayStop", "stop", "Stop", "quenloft-stop"},
+    {"trayNext", "next", "Next Song", "quenloft-next"},
 };
 
 class StatusNotifier : public ::testing::Test {
@@ -150,6 +154,7 @@ class StatusNotifier : public ::testing::Test {
       icons[i] = owned.back().get();
       plat::TTrayIcon& icon = *icons[i];
       icon.Name = Icons[i].name;
+      icon.ShortName = Icons[i].shortName;
       icon.Hint = Icons[i].hint;
       icon.Icons = &trayImages;
       icon.IconIndex = i;

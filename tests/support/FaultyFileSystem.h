@@ -107,7 +107,7 @@ class FaultyFileSystem : public FileSystem {
   int MakeFolder(const std::string& path) override { return host_.MakeFolder(path); }
   unsigned CurrentUser() override { return host_.CurrentUser(); }
   std::string ExecutablePath() override { return host_.ExecutablePath(); }
-  std::string UserStateFolder() override { return host_.UserStateFolder(); }
+  std::string UserStateRoot() override { return host_.UserStateRoot(); }
 
  private:
   int Injected(FsCall call) {

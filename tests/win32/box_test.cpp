@@ -37,7 +37,9 @@ void CALLBACK LookAtBox(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST(Boxes, ComeAboveATopMostWindowOfTheProgramAndTakeTheKeyboard) {
-  Win32Backend backend(GetModuleHandleW(nullptr), TStartShow::Normal);
+  // A program of the test's own: its window classes must not be the real program's.
+  Win32Backend backend(GetModuleHandleW(nullptr), TStartShow::Normal,
+                       TIdentity{"Box Test", "BoxTest", "boxtest", "boxtest", "BoxTest"}, nullptr);
   ASSERT_TRUE(backend.Ready());
   const OwnedWindow cover(CreateWindowExW(
       WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
