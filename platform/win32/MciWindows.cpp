@@ -13,7 +13,9 @@ namespace brellow::win32 {
 
 namespace {
 
-constexpr wchar_t HostClass[] = L"BrellowVideoHost";
+// The engine's own class, private to the process: the program's name is not the medium's to
+// know (the backend's classes carry it, from the program's identity).
+constexpr wchar_t HostClass[] = L"MciVideoHost";
 
 HWND AsWindow(std::uintptr_t handle) {
   return reinterpret_cast<HWND>(handle);
