@@ -524,7 +524,12 @@ TEST_F(ThreadedEngineTest, TheEngineThreadWaitsInTheSleepItIsGiven) {
   std::lock_guard scriptLock(script->mutex);
   EXPECT_EQ(log->made, 2) << "one sleep for each engine thread";
   EXPECT_GE(log->sleeps, 3);
-  EXPECT_EQ(log->threads, script->threads) << "slept elsewhere than on the engine threads";
+  // The last thread may be told to end before it ever waits (Open, then the engine goes), so not
+  // every engine thread need have slept; but every sleep was on one of them.
+  EXPECT_FALSE(log->threads.empty());
+  EXPECT_TRUE(std::includes(script->threads.begin(), script->threads.end(), log->threads.begin(),
+                            log->threads.end()))
+      << "slept elsewhere than on the engine threads";
 }
 
 TEST(ThreadedEngineFactory, AFactoryWithoutAMediumFailsEachOpenAndNothingEscapes) {
