@@ -53,25 +53,6 @@ pick_song() { open_menu "$PLAY" && menu_click_row $((-57 - (SONGS - $1) * 18)); 
 pick_full_screen() { open_menu "$PLAY" && menu_click_row 129; }
 pick_about() { open_menu "$PLAY" && menu_click_row -30; }
 pick_exit() { open_menu "$PLAY" && menu_click_row -12; }
-# Picking in the menu with the mouse, as a user does: under a window manager the menu gets no
-# keyboard focus of its own. Wine's rows are 18 pixels high and its separators 9; the upper items
-# are counted from the menu's top, the songs, About and Exit from its bottom.
-SONGS=5
-menu_click_row() {  # menu_click_row OFFSET: the row centred OFFSET pixels from the top (from the
-                    # bottom when negative)
-  local y _ mx my mw mh
-  read -r _ mx my mw mh <<<"$MENU"
-  if [ "$1" -lt 0 ]; then y=$((my + mh + $1)); else y=$((my + $1)); fi
-  xdotool mousemove $((mx + mw / 2)) "$y"
-  sleep 0.3
-  xdotool click 1
-  wait_until 5 window_gone "${MENU%% *}"
-}
-pick_song() { open_menu "$PLAY" && menu_click_row $((-57 - (SONGS - $1) * 18)); }
-# Full Screen stands below Shuffle while the current song is a video.
-pick_full_screen() { open_menu "$PLAY" && menu_click_row 129; }
-pick_about() { open_menu "$PLAY" && menu_click_row -30; }
-pick_exit() { open_menu "$PLAY" && menu_click_row -12; }
 # close_box_wm: OK on the open box by its default key, once the window manager has made the box
 # the active window (under a window manager a box may not get the keyboard focus by itself).
 close_box_wm() {
@@ -85,25 +66,6 @@ close_box_wm() {
   xdotool key Return
   wait_until 5 window_gone "${box%% *}"
 }
-# Picking in the menu with the mouse, as a user does: under a window manager the menu gets no
-# keyboard focus of its own. Wine's rows are 18 pixels high and its separators 9; the upper items
-# are counted from the menu's top, the songs, About and Exit from its bottom.
-SONGS=5
-menu_click_row() {  # menu_click_row OFFSET: the row centred OFFSET pixels from the top (from the
-                    # bottom when negative)
-  local y _ mx my mw mh
-  read -r _ mx my mw mh <<<"$MENU"
-  if [ "$1" -lt 0 ]; then y=$((my + mh + $1)); else y=$((my + $1)); fi
-  xdotool mousemove $((mx + mw / 2)) "$y"
-  sleep 0.3
-  xdotool click 1
-  wait_until 5 window_gone "${MENU%% *}"
-}
-pick_song() { open_menu "$PLAY" && menu_click_row $((-57 - (SONGS - $1) * 18)); }
-# Full Screen stands below Shuffle while the current song is a video.
-pick_full_screen() { open_menu "$PLAY" && menu_click_row 129; }
-pick_about() { open_menu "$PLAY" && menu_click_row -30; }
-pick_exit() { open_menu "$PLAY" && menu_click_row -12; }
 # click_ok: OK on the open box with the mouse (under a window manager the box may not have the
 # keyboard focus); waits until it goes.
 click_ok() {
