@@ -61,7 +61,8 @@ std::unique_ptr<brellow::plat::IMediaEngine> LoadGstEngine() {
       why = path + " has no entry point";
       continue;
     }
-    return std::unique_ptr<brellow::plat::IMediaEngine>(create(&brellow::qt::PostToGuiThread));
+    return std::unique_ptr<brellow::plat::IMediaEngine>(
+        create(&brellow::qt::PostToGuiThread, brellow::ProgramIdentity().StateFolder));
   }
   std::fprintf(stderr, "%s: no media engine (%s): %s\n", brellow::ProgramIdentity().Name.c_str(),
                BRELLOW_MEDIA_MODULE_NAME, why.c_str());

@@ -1,5 +1,6 @@
 #include "platform/EngineThread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <new>
 #include <system_error>
@@ -29,8 +30,7 @@ class EngineWorker {
     for (;;) {
       EngineMailbox::Job job;
       bool woken = false;
-      const bool polling = medium_ && medium_->Playing();
-      const auto wakeAt = EngineClock::now() + (polling ? PollInterval : std::chrono::hours(1));
+      const auto wakeAt = NextLook();
       if (!mailbox_->Wait(wakeAt, job, woken)) return;
       if (job.task)
         Run(job);
@@ -40,6 +40,20 @@ class EngineWorker {
   }
 
  private:
+  // While playing, the next poll; otherwise when the medium wants to rest, if that comes within
+  // the hour. An engine thread with nothing to do sleeps.
+  EngineClock::time_point NextLook() {
+    const auto now = EngineClock::now();
+    if (!medium_) return now + std::chrono::hours(1);
+    try {
+      if (medium_->Playing()) return now + PollInterval;
+      return std::min(now + std::chrono::hours(1), medium_->RestAt());
+    } catch (...) {
+      Recover();
+      return now + std::chrono::hours(1);
+    }
+  }
+
   IMedium& Medium() {
     if (!medium_) {
       std::shared_ptr<EngineMailbox> mailbox = mailbox_;
@@ -74,7 +88,10 @@ class EngineWorker {
     if (!medium_) return;
     try {
       if (woken) medium_->TakeNotices();
-      if (medium_->Playing()) medium_->Poll(EngineClock::now());
+      if (medium_->Playing())
+        medium_->Poll(EngineClock::now());
+      else if (EngineClock::now() >= medium_->RestAt())
+        medium_->Rest();
     } catch (...) {
       Diagnose("engine: the medium broke between calls: " +
                EngineFailureText(std::current_exception()) + "; it is closed");

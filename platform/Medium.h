@@ -178,6 +178,16 @@ class IMedium {
   // learns only by asking (a length found late, a stall).
   virtual void Poll(EngineClock::time_point now) = 0;
   virtual bool Playing() const = 0;
+  // When the medium, not playing, wants Rest() called: a medium that sits stopped or at its end
+  // may let go of what it holds meanwhile (its streaming threads, its sound server's stream),
+  // which would otherwise wake the process for as long as it sits. max(), the default, while it
+  // wants nothing. Asked after every call and every wake.
+  virtual EngineClock::time_point RestAt() const { return EngineClock::time_point::max(); }
+  // Called between calls once RestAt() has passed and the medium is not playing. What the owner
+  // sees does not change: the medium stays open, in its mode, at its position, and the next call
+  // that needs what it let go of takes it back. Afterwards RestAt() is max() until the medium
+  // stops anew.
+  virtual void Rest() {}
   // What the owner sees now; cheap, and never blocks.
   virtual MediumReport Report() const = 0;
 };

@@ -24,6 +24,8 @@ packages=(
   # playback: every extension the player offers decodes through these
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-pulseaudio gstreamer1.0-tools
+  # ALSA's sink, where no sound server runs: on the engine's list of plugins (LightChain.cpp)
+  gstreamer1.0-alsa
   timgm6mb-soundfont
   # a display, a tray host and a sound server for the desktop tests; media makers for all tests
   xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
@@ -58,9 +60,9 @@ packages=(
 
 case "${1:-}" in
   --peers)
-    # gstreamer1.0-plugins-base-apps holds gst-play-1.0;
-    # strace cuts the start-up into phases (bench/idle_startup.sh).
-    packages+=(gstreamer1.0-plugins-base-apps mpv audacious strace)
+    # gstreamer1.0-plugins-base-apps holds gst-play-1.0; audacious, qmmp and vlc are measured
+    # with their windows too; strace cuts the start-up into phases (bench/idle_startup.sh).
+    packages+=(gstreamer1.0-plugins-base-apps mpv audacious qmmp vlc strace)
     ;;
   --wayland)
     # XWayland for the program's own windows
@@ -85,5 +87,6 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Several builds may share this machine and its package database: wait for the lock, not fail.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,5 +1,6 @@
 #pragma once
 // The media engine on GStreamer. No GStreamer header leaks from here.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +19,19 @@ struct GstEngineOptions {
   // Kinds whose decoding chain is known play on that chain instead of playbin (LightChain.h).
   // Off, playbin plays everything; tests compare the two.
   bool lightChains = true;
+  // How long a medium sits stopped, or at its end, before it lets go of its pipeline and with it
+  // the sound server's stream and the streaming threads, which would otherwise wake the process
+  // (and the sound server) for as long as it sits. The next Play builds the pipeline again.
+  std::chrono::milliseconds restAfter{3000};
 };
+
+// Where every engine of the process keeps its own registry of the plugins it plays with
+// (PluginRegistry.h). Takes effect only before GStreamer starts (the first InitGstreamer);
+// never called: GStreamer's own registry of every plugin on the system.
+void KeepRegistryIn(const std::string& folder);
+// That folder for a program whose folders are named `programFolder`: inside the user's cache
+// folder ($XDG_CACHE_HOME, or ~/.cache), one per processor architecture.
+std::string RegistryFolderFor(const std::string& programFolder);
 
 // Initialises GStreamer once per process and sets the decoder ranks the engine prefers.
 void InitGstreamer();

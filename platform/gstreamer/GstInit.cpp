@@ -4,11 +4,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <string>
 
+#include "platform/Diagnostics.h"
 #include "platform/gstreamer/GstEngine.h"
 #include "platform/gstreamer/GstHandles.h"
 #include "platform/gstreamer/GstSetup.h"
+#include "platform/gstreamer/PluginRegistry.h"
 
 namespace brellow::gst {
 
@@ -55,12 +59,32 @@ void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*unu
   ConfigureElement(element);
 }
 
+std::mutex registryMutex;
+std::string registryFolder;  // empty: GStreamer's own
+
 }  // namespace
+
+void KeepRegistryIn(const std::string& folder) {
+  std::lock_guard lock(registryMutex);
+  registryFolder = folder;
+}
+
+std::string RegistryFolderFor(const std::string& programFolder) {
+  return (std::filesystem::path(g_get_user_cache_dir()) / programFolder /
+          ("gstreamer-" BRELLOW_GST_ARCH))
+      .string();
+}
 
 void InitGstreamer() {
   static std::once_flag once;
   std::call_once(once, [] {
     mallopt(M_ARENA_MAX, MallocArenas);
+    {
+      std::lock_guard lock(registryMutex);
+      if (!registryFolder.empty() && !UseOwnRegistry(registryFolder))
+        plat::Diagnose("gstreamer: no registry of our own in " + registryFolder +
+                       "; GStreamer's own, of every plugin");
+    }
     gst_init(nullptr, nullptr);
     // mpg123 decodes MP3 with less than half the memory and CPU of the ffmpeg decoder and starts
     // sounding several times sooner.

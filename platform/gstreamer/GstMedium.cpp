@@ -1,7 +1,5 @@
 #include "platform/gstreamer/GstMedium.h"
 
-#include <gst/video/videooverlay.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "platform/gstreamer/GstSetup.h"
 #include "platform/gstreamer/LightChain.h"
 #include "platform/gstreamer/MediaCheck.h"
+#include "platform/gstreamer/VideoOverlay.h"
 
 namespace brellow::gst {
 
@@ -70,12 +69,6 @@ void Log(GstMessage* message) {
                  (debug ? std::string(" (") + debug.get() + ")" : std::string()));
 }
 
-GstVideoOverlay* OverlayOf(GstElement* playbin) {
-  // playbin forwards the overlay calls to whatever video sink it has plugged.
-  if (!IsA(playbin, gst_video_overlay_get_type())) return nullptr;
-  return reinterpret_cast<GstVideoOverlay*>(playbin);
-}
-
 }  // namespace
 
 GstMedium::GstMedium(GstEngineOptions options, plat::MediumWake wake)
@@ -121,15 +114,32 @@ GstRef<GstElement> GstMedium::BuildPlaybin(const std::string& uri) const {
 void GstMedium::Open(const std::string& path, std::uintptr_t window,
                      EngineClock::time_point until) {
   Close();
+  window_ = window;
+  Build(path, options_.lightChains, until);
+  path_ = path;
+  plat::Diagnose("gstreamer: " + path + ": " +
+                 (playbin_ ? std::string("playbin") : "fixed chain " + LightChainFor(path)));
+  // Some containers (MPEG program streams above all) keep their first timestamp as the start of
+  // their timeline, so the prerolled position is not 0. That first timestamp is this medium's
+  // start: positions and seeks are counted from it.
+  origin_ = std::max<std::int64_t>(QueryPosition(), 0);
+  playhead_.Open(QueryDuration(), hasVideo_);
+  if (playhead_.Length() < 0 && !hasVideo_) playhead_.EstimateLength(EstimateLength(path));
+  RestLater();
+  // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse), which would
+  // otherwise stay resident for the whole song.
+  ReleaseFreedMemory();
+}
+
+void GstMedium::Build(const std::string& path, bool chainFirst, EngineClock::time_point until) {
   // Files that a decoder would read whole into memory beyond their kind's bound, or divide by
   // zero with, are refused here, before GStreamer reads them, as any file no decoder can play.
   const auto refuse = [] {
     throw EMCIDeviceError(GstErrorMessage(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE));
   };
   if (CheckBeforeOpen(path) != Refusal::None) refuse();
-  window_ = window;
   bool started = false;
-  const std::string factories = options_.lightChains ? LightChainFor(path) : std::string();
+  const std::string factories = chainFirst ? LightChainFor(path) : std::string();
   // The MPEG audio parser would search a file without a frame near its start to its end before
   // it fails; playbin's typefinders tell at once what such a file is, if anything.
   const bool chainCanStart =
@@ -146,28 +156,16 @@ void GstMedium::Open(const std::string& path, std::uintptr_t window,
       // playbin typefinds the file and tells what is wrong with it, if anything is.
     }
   }
-  if (!started) {
-    // playbin decides by the content, whatever the name says.
-    if (CheckContentBeforeTypefinding(path) != Refusal::None) refuse();
-    GError* raw = nullptr;
-    // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not
-    // UTF-8, all of which must be escaped, and a relative path must be made absolute.
-    GCharPtr uri(gst_filename_to_uri(path.c_str(), &raw));
-    GErrorPtr error(raw);
-    if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
-    Start(BuildPlaybin(uri.get()), true, until);
-  }
-  plat::Diagnose("gstreamer: " + path + ": " +
-                 (playbin_ ? std::string("playbin") : "fixed chain " + LightChainFor(path)));
-  // Some containers (MPEG program streams above all) keep their first timestamp as the start of
-  // their timeline, so the prerolled position is not 0. That first timestamp is this medium's
-  // start: positions and seeks are counted from it.
-  origin_ = std::max<std::int64_t>(QueryPosition(), 0);
-  playhead_.Open(QueryDuration(), hasVideo_);
-  if (playhead_.Length() < 0 && !hasVideo_) playhead_.EstimateLength(EstimateLength(path));
-  // Prerolling frees what was needed only on the way (fluidsynth's soundfont parse), which would
-  // otherwise stay resident for the whole song.
-  ReleaseFreedMemory();
+  if (started) return;
+  // playbin decides by the content, whatever the name says.
+  if (CheckContentBeforeTypefinding(path) != Refusal::None) refuse();
+  GError* raw = nullptr;
+  // Never a concatenation: the path may hold spaces, '#', '?', '%' or bytes that are not
+  // UTF-8, all of which must be escaped, and a relative path must be made absolute.
+  GCharPtr uri(gst_filename_to_uri(path.c_str(), &raw));
+  GErrorPtr error(raw);
+  if (!uri) throw EMCIDeviceError(ErrorText(error.get()));
+  Start(BuildPlaybin(uri.get()), true, until);
 }
 
 void GstMedium::Start(GstRef<GstElement> pipeline, bool playbin, EngineClock::time_point until) {
@@ -230,7 +228,7 @@ void GstMedium::WaitUntilPrerolled(EngineClock::time_point until) {
   hasVideo_ = video > 0;
 }
 
-void GstMedium::Close() {
+void GstMedium::DropPipeline() {
   if (!pipeline_) return;
   // NULL stops and joins the streaming threads, so the sync handler cannot run any more;
   // dropping our references then frees every element and descriptor.
@@ -238,12 +236,66 @@ void GstMedium::Close() {
   gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
   bus_.reset();
   pipeline_.reset();
+  // The streaming threads just ended; what their allocator arenas still hold goes back now,
+  // not whenever a later allocation happens to trim them.
+  ReleaseFreedMemory();
+}
+
+void GstMedium::Close() {
+  DropPipeline();
+  path_.clear();
+  rested_ = false;
+  restAt_ = EngineClock::time_point::max();
+  renderRect_.reset();
   playbin_ = false;
   hasVideo_ = false;
   playhead_.Close();
   origin_ = 0;
-  // The streaming threads just ended; what their allocator arenas still hold goes back now,
-  // not whenever a later allocation happens to trim them.
+}
+
+void GstMedium::RestLater() {
+  restAt_ = EngineClock::now() + options_.restAfter;
+}
+
+void GstMedium::Rest() {
+  restAt_ = EngineClock::time_point::max();
+  // Paused keeps its pipeline: a resume must continue at once, from the very sample.
+  if (!pipeline_ || playhead_.Mode() != TMPModes::mpStopped) return;
+  DropPipeline();
+  rested_ = true;
+  plat::Diagnose("gstreamer: " + path_ + ": stopped, its pipeline let go");
+}
+
+void GstMedium::Wake() {
+  if (!rested_) return;
+  // Below the owner's deadline for a call, as every other wait of a call.
+  const auto until = EngineClock::now() + std::chrono::nanoseconds(SettleTimeout);
+  const plat::Playhead kept = playhead_;
+  const bool video = hasVideo_;
+  const std::string path = path_;
+  rested_ = false;
+  // The path this medium took when it opened: a chain that could not play the file then
+  // cannot now either.
+  try {
+    Build(path, !playbin_, until);
+  } catch (...) {
+    Close();  // the file went or changed meanwhile: nothing is open afterwards
+    throw;
+  }
+  playhead_ = kept;
+  hasVideo_ = video;
+  origin_ = std::max<std::int64_t>(QueryPosition(), 0);
+  if (kept.Position() > 0) {
+    gst_element_seek_simple(
+        pipeline_.get(), GST_FORMAT_TIME,
+        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+        (kept.Position() + origin_) * NsPerMs);
+    SettleState();
+  }
+  if (renderRect_) {
+    const RenderRect rect = *renderRect_;
+    SetRenderRect(rect.left, rect.top, rect.width, rect.height);
+  }
   ReleaseFreedMemory();
 }
 
@@ -295,10 +347,9 @@ GstBusSyncReply GstMedium::OnSyncMessage(GstBus* /*bus*/, GstMessage* message, g
   auto* medium = static_cast<GstMedium*>(self);
   // Runs on whichever thread posts. The video sink asks for its window here, just before it
   // would open one of its own; answering later would be too late.
-  if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+  if (IsPrepareWindowHandle(message)) {
     const std::uintptr_t window = medium->window_.load();
-    if (window != 0)
-      gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(message->src), window);
+    if (window != 0) SetWindowHandle(OverlayOf(AsElement(message->src)), window);
     gst_message_unref(message);
     return GST_BUS_DROP;
   }
@@ -373,8 +424,10 @@ void GstMedium::ReachEnd(bool failed) {
   }
   playhead_.ReachEnd();  // already there: only the mode
   // After a failure the streaming threads are stopped; READY releases the decoders, and a later
-  // Seek(0) restarts from the beginning. After a clean end PAUSED keeps everything for a replay.
+  // Seek(0) restarts from the beginning. After a clean end PAUSED keeps everything for a replay
+  // until the medium rests.
   gst_element_set_state(pipeline_.get(), failed ? GST_STATE_READY : GST_STATE_PAUSED);
+  RestLater();
 }
 
 std::int64_t GstMedium::QueryPosition() const {
@@ -402,10 +455,16 @@ void GstMedium::ChangeState(bool allowed, GstState target, TMPModes mode) {
     if (position >= 0) playhead_.TakePosition(position);
   }
   playhead_.Enter(mode, EngineClock::now());  // a stall is counted from here
+  if (mode == TMPModes::mpStopped)
+    RestLater();
+  else
+    restAt_ = EngineClock::time_point::max();
 }
 
 void GstMedium::Play() {
-  ChangeState(!playhead_.AtEnd(), GST_STATE_PLAYING, TMPModes::mpPlaying);  // at the end: rewind first
+  if (playhead_.AtEnd()) return;  // at the end: rewind first
+  Wake();
+  ChangeState(true, GST_STATE_PLAYING, TMPModes::mpPlaying);
 }
 
 void GstMedium::Pause() {
@@ -422,8 +481,13 @@ void GstMedium::Stop() {
 }
 
 void GstMedium::Seek(std::int64_t ms) {
-  if (!pipeline_) return;
   ms = std::max<std::int64_t>(ms, 0);
+  if (rested_) {
+    // Taken where the pipeline is built again.
+    playhead_.SoughtTo(ms, EngineClock::now());
+    return;
+  }
+  if (!pipeline_) return;
   GstState state = GST_STATE_VOID_PENDING;
   gst_element_get_state(pipeline_.get(), &state, nullptr, 0);
   const bool sought = state >= GST_STATE_PAUSED &&
@@ -447,17 +511,19 @@ void GstMedium::SetWindow(std::uintptr_t window) {
   window_ = window;
   if (!pipeline_) return;
   // 0 hands the picture back to the sink, which then opens a window of its own where it can.
-  if (GstVideoOverlay* overlay = OverlayOf(pipeline_.get())) {
-    gst_video_overlay_set_window_handle(overlay, window);
-    gst_video_overlay_expose(overlay);
+  // playbin forwards the overlay's calls to whatever video sink it has plugged.
+  if (gpointer overlay = OverlayOf(pipeline_.get())) {
+    SetWindowHandle(overlay, window);
+    Expose(overlay);
   }
 }
 
 void GstMedium::SetRenderRect(int left, int top, int width, int height) {
+  renderRect_ = RenderRect{left, top, width, height};
   if (!pipeline_) return;
-  if (GstVideoOverlay* overlay = OverlayOf(pipeline_.get())) {
-    gst_video_overlay_set_render_rectangle(overlay, left, top, width, height);
-    gst_video_overlay_expose(overlay);
+  if (gpointer overlay = OverlayOf(pipeline_.get())) {
+    SetRenderRectangle(overlay, left, top, width, height);
+    Expose(overlay);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Medium.h"
@@ -44,10 +45,23 @@ class GstMedium final : public plat::PlayheadMedium {
   // sinks have been given no buffer for Playhead::StallTimeout (a decoder that hangs, or that
   // broke on a file while the clock, and with it the position, runs on), as at its end.
   void Poll(EngineClock::time_point now) override;
+  // Stopped, or at its end, for options.restAfter: the pipeline goes, and the playhead stays.
+  EngineClock::time_point RestAt() const override { return restAt_; }
+  void Rest() override;
 
  private:
   // A bus message of this medium, taken as it arrived.
   void Handle(const BusMailbox::BusMessage& message);
+  // Builds the pipeline for `path` and waits until it is ready at its start: the kind's fixed
+  // chain when `chainFirst` and it has one, else (or when the chain cannot play it) playbin.
+  // Throws EMCIDeviceError with nothing open afterwards.
+  void Build(const std::string& path, bool chainFirst, EngineClock::time_point until);
+  // A rested medium's pipeline again, at the playhead's position; nothing when not rested.
+  // Throws EMCIDeviceError with nothing open afterwards.
+  void Wake();
+  // Stops and frees the pipeline, keeping the playhead and the choices of this open.
+  void DropPipeline();
+  void RestLater();
   GstRef<GstElement> BuildPlaybin(const std::string& uri) const;
   GstElement* MakeSink(const std::string& factory) const;
   std::string DefaultedAudioSink() const;
@@ -78,6 +92,15 @@ class GstMedium final : public plat::PlayheadMedium {
   // open the messages it forwards belong to.
   std::atomic<std::uintptr_t> window_{0};
   std::atomic<std::uint64_t> opened_{0};
+  // The open medium's file, and whether its pipeline was let go while it sat stopped (Rest).
+  std::string path_;
+  bool rested_ = false;
+  EngineClock::time_point restAt_ = EngineClock::time_point::max();
+  // The render rectangle last asked for, given again to a pipeline built after a rest.
+  struct RenderRect {
+    int left, top, width, height;
+  };
+  std::optional<RenderRect> renderRect_;
   bool playbin_ = false;  // else a fixed chain of known elements (LightChain.h)
   bool hasVideo_ = false;  // what the last preroll found; the playhead keeps it while open
   std::int64_t origin_ = 0;  // the medium's first timestamp, in ms

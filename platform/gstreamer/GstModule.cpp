@@ -3,7 +3,8 @@
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) brellow::plat::IMediaEngine*
-GstModuleCreateEngine(const brellow::gst::PostToOwner& post) {
+GstModuleCreateEngine(const brellow::gst::PostToOwner& post, const std::string& programFolder) {
+  brellow::gst::KeepRegistryIn(brellow::gst::RegistryFolderFor(programFolder));
   return brellow::gst::CreateGstEngine({}, post).release();
 }
 

@@ -14,26 +14,49 @@ namespace {
 // One stage of a chain: the factories that can do it, the preferred one first.
 using Stage = std::vector<const char*>;
 
-struct Chain {
+// How one kind of medium plays: its fixed chain, if it has one, and the GStreamer plugins it
+// needs, on that chain and on playbin (which plays it when the chain cannot, and plays video).
+struct Kind {
   // As the kinds table (core/MediaKinds.cpp) spells them, upper case with the dot, and compared
   // the same way: the extension alone, upper-cased.
   std::vector<std::string_view> extensions;
+  // The chain's stages; none: playbin plays the kind.
   std::vector<Stage> stages;
+  std::vector<std::string_view> plugins;
 };
 
 // Each chain is the one playbin autoplugs for these files here (the engine ranks mpg123 above
 // the ffmpeg decoder), so a file sounds the same on either path. Invariant: every element of a
-// stage takes what the stage before it gives, and the last gives raw audio.
-const std::vector<Chain>& Chains() {
-  static const std::vector<Chain> chains = {
-      {{".WAV"}, {{"wavparse"}}},
-      {{".MP3", ".MP2"}, {{"mpegaudioparse"}, {"mpg123audiodec"}}},
-      {{".MID", ".RMI"}, {{"midiparse"}, {"fluiddec"}}},
+// stage takes what the stage before it gives, and the last gives raw audio; every element of a
+// chain, and every element playbin plugs for the kind, comes from one of the kind's plugins or
+// from EveryKindsPlugins.
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {{".WAV"}, {{"wavparse"}}, {"wavparse"}},
+      // id3demux and apetag: playbin takes tags off the front and the back before it parses.
+      {{".MP3", ".MP2"},
+       {{"mpegaudioparse"}, {"mpg123audiodec"}},
+       {"audioparsers", "mpg123", "id3demux", "apetag"}},
+      {{".MID", ".RMI"}, {{"midiparse"}, {"fluiddec"}}, {"midi", "fluidsynthmidi"}},
       // openmpt first, as playbin ranks it; modplug where only it is installed.
-      {{".MOD"}, {{"openmptdec", "modplug"}}},
+      {{".MOD"}, {{"openmptdec", "modplug"}}, {"openmpt", "modplug"}},
+      // MPEG program streams (MPEG-1 or -2 video, MPEG audio) and AVI with the codecs such files
+      // carry (libav's for the older ones); the X11 video sinks, and the converters, colour
+      // balance and deinterlacer playbin puts before them.
+      {{".AVI", ".MPEG", ".MPG"},
+       {},
+       {"avi", "mpegpsdemux", "videoparsersbad", "mpeg2dec", "audioparsers", "mpg123", "libav",
+        "jpeg", "videoconvertscale", "videofilter", "deinterlace", "ximagesink", "xvimagesink"}},
   };
-  return chains;
+  return kinds;
 }
+
+// Every kind's: the file source and the test sinks' fakesink, the typefinders, playbin, the
+// converters before the sink, and the sinks the automatic audio sink chooses from.
+constexpr std::string_view EveryKindsPlugins[] = {
+    "coreelements", "typefindfunctions", "playback", "audioconvert", "audioresample", "volume",
+    "autodetect",   "pulseaudio",        "alsa",
+};
 
 bool Installed(const char* factory) {
   GstRef<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), factory));
@@ -45,10 +68,10 @@ bool Installed(const char* factory) {
 std::vector<const char*> FactoriesFor(const std::string& path,
                                       bool (*installed)(const char* factory)) {
   const std::string extension = UpperCaseAscii(FileExtension(path));
-  const auto chain = std::find_if(Chains().begin(), Chains().end(), [&](const Chain& c) {
-    return std::find(c.extensions.begin(), c.extensions.end(), extension) != c.extensions.end();
+  const auto chain = std::find_if(Kinds().begin(), Kinds().end(), [&](const Kind& k) {
+    return std::find(k.extensions.begin(), k.extensions.end(), extension) != k.extensions.end();
   });
-  if (chain == Chains().end()) return {};
+  if (chain == Kinds().end()) return {};
   std::vector<const char*> factories;
   for (const Stage& stage : chain->stages) {
     const auto found = std::find_if(stage.begin(), stage.end(), installed);
@@ -98,6 +121,14 @@ std::string LightChainFor(const std::string& path, bool (*installed)(const char*
 
 std::string LightChainFor(const std::string& path) {
   return LightChainFor(path, &Installed);
+}
+
+std::vector<std::string> EnginePlugins() {
+  std::vector<std::string> all(std::begin(EveryKindsPlugins), std::end(EveryKindsPlugins));
+  for (const Kind& kind : Kinds())
+    for (std::string_view plugin : kind.plugins)
+      if (std::find(all.begin(), all.end(), plugin) == all.end()) all.emplace_back(plugin);
+  return all;
 }
 
 GstRef<GstElement> BuildLightChain(const std::string& path, GstElement* sink) {

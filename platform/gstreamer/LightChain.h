@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gstreamer/GstHandles.h"
 
@@ -22,6 +23,10 @@ namespace brellow::gst {
 std::string LightChainFor(const std::string& path);
 // The same, with `installed` telling which element factories there are.
 std::string LightChainFor(const std::string& path, bool (*installed)(const char* factory));
+
+// Every GStreamer plugin the engine plays any kind with, each once, by the name of its file
+// (libgst<name>.so): the fixed chains' and what playbin plugs for each kind.
+std::vector<std::string> EnginePlugins();
 
 // A stopped pipeline playing `path` through its fixed chain into `sink` (floating: the pipeline
 // takes it over; dropped when nothing is built). nullptr when LightChainFor is empty.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,8 @@ struct Script {
   std::vector<MediumWake> wakes;  // of each medium made, in order
   bool endNotice = false;         // posted "from another thread": the medium reached its end
   EngineClock::time_point openUntil;
+  // How long a stopped medium waits before it wants to rest; none: it never does.
+  std::optional<std::chrono::milliseconds> restAfter;
 
   void Release() {
     std::lock_guard lock(mutex);
@@ -82,6 +85,7 @@ class ScriptedMedium final : public IMedium {
     }
     if (path == "damaged") throw EMCIDeviceError("The file is damaged");
     report_ = {.open = true, .mode = TMPModes::mpStopped, .position = 0, .length = 5000};
+    StartWaitingToRest();
   }
   void Close() override {
     Enter("Close");
@@ -96,6 +100,7 @@ class ScriptedMedium final : public IMedium {
   void Stop() override {
     Enter("Stop");
     report_.mode = TMPModes::mpStopped;
+    StartWaitingToRest();
   }
   void Seek(std::int64_t ms) override {
     Enter("Seek");
@@ -115,8 +120,19 @@ class ScriptedMedium final : public IMedium {
   }
   bool Playing() const override { return report_.mode == TMPModes::mpPlaying; }
   MediumReport Report() const override { return report_; }
+  EngineClock::time_point RestAt() const override { return restAt_; }
+  void Rest() override {
+    Enter("Rest");
+    restAt_ = EngineClock::time_point::max();
+  }
 
  private:
+  void StartWaitingToRest() {
+    std::lock_guard lock(script_->mutex);
+    restAt_ = script_->restAfter ? EngineClock::now() + *script_->restAfter
+                                 : EngineClock::time_point::max();
+  }
+
   // Records the call, then hangs or throws as the script says.
   void Enter(const std::string& call) {
     std::function<void()> raise;
@@ -137,6 +153,7 @@ class ScriptedMedium final : public IMedium {
 
   std::shared_ptr<Script> script_;
   MediumReport report_;
+  EngineClock::time_point restAt_ = EngineClock::time_point::max();
 };
 
 // The engine on a scripted medium, with short deadlines; what the engine posts waits in
@@ -421,6 +438,34 @@ TEST_F(ThreadedEngineTest, APlayingMediumIsPolledAndItsPositionPosted) {
   engine->Play();
   ASSERT_TRUE(RunPostsUntil([&] { return engine->Position() >= 300; }));
   EXPECT_LT(engine->Position(), engine->Length());
+}
+
+// A stopped medium is let rest when it asks, once, with no call from the owner; a playing one
+// never is, and what the owner sees does not change.
+TEST_F(ThreadedEngineTest, AStoppedMediumRestsWhenItAsksAndAPlayingOneNever) {
+  {
+    std::lock_guard lock(script->mutex);
+    script->restAfter = 100ms;
+  }
+  engine->Open("a.wav", 0);
+  engine->Play();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(Count("Rest"), 0) << "a playing medium was let rest";
+
+  engine->Stop();
+  const MediumReport stopped{.open = true, .mode = TMPModes::mpStopped,
+                             .position = engine->Position(), .length = engine->Length()};
+  ASSERT_TRUE(RunPostsUntil([&] { return Count("Rest") == 1; })) << "it never rested";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Count("Rest"), 1) << "it was let rest again without stopping anew";
+  RunPostsUntil([] { return true; });
+  EXPECT_TRUE(engine->IsOpen());
+  EXPECT_EQ(engine->Mode(), stopped.mode);
+  EXPECT_EQ(engine->Position(), stopped.position);
+
+  engine->Play();
+  engine->Stop();
+  EXPECT_TRUE(RunPostsUntil([&] { return Count("Rest") == 2; })) << "a second stop never rested";
 }
 
 TEST_F(ThreadedEngineTest, AFailureBetweenCallsClosesTheMediumAndIsPostedAsNothingOpen) {

@@ -20,6 +20,19 @@ struct PathSinkClass {
 
 std::mutex pathMutex;
 std::string lastFactory;
+int running = 0;
+
+gboolean Start(GstBaseSink* /*sink*/) {
+  std::lock_guard lock(pathMutex);
+  ++running;
+  return TRUE;
+}
+
+gboolean Stop(GstBaseSink* /*sink*/) {
+  std::lock_guard lock(pathMutex);
+  --running;
+  return TRUE;
+}
 
 // Called with the first buffer, when the sink sits in its final place (playbin tries a sink on
 // its own before it places it).
@@ -50,6 +63,8 @@ void ClassInit(gpointer klass, gpointer /*data*/) {
   auto* sinkClass = static_cast<GstBaseSinkClass*>(klass);
   sinkClass->preroll = &Preroll;
   sinkClass->render = &Render;
+  sinkClass->start = &Start;
+  sinkClass->stop = &Stop;
   auto* elementClass = static_cast<GstElementClass*>(klass);
   gst_element_class_set_static_metadata(elementClass, "Path test sink", "Sink/Audio",
                                         "Tells which pipeline it was put in", "Brellow tests");
@@ -71,6 +86,11 @@ std::string LastPipelineFactory() {
 void ResetPipelineFactory() {
   std::lock_guard lock(pathMutex);
   lastFactory.clear();
+}
+
+int RunningPathSinks() {
+  std::lock_guard lock(pathMutex);
+  return running;
 }
 
 }  // namespace brellow::test
