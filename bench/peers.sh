@@ -14,9 +14,14 @@
 # build to measure beside it as one more player, in the same rounds and world. ROUNDS (3),
 # PLAY_S (10 seconds measured), WARM_S (3 seconds before measuring), NEXTS (Next releases per
 # round, 4), CHANGES (song changes of the memory run, 500; 0 skips it), KINDS (mp3 mid wav mod
-# mpg) and PEERS (gst-play mpv audacious; empty for Brellow alone, or beside BASELINE) tune the
-# run; MAPS=1 adds, for each kind, what Brellow's memory holds beyond its idle figure, by library
-# and mapping (bench/memory_map.sh, first round). Never run by the tests.
+# mpg) and PEERS (gst-play mpv audacious audacious-gtk qmmp vlc; empty for Brellow alone, or
+# beside BASELINE) tune the run; MAPS=1 adds, for each kind, what Brellow's memory holds beyond its
+# idle figure, by library and mapping (bench/memory_map.sh, first round). Never run by the tests.
+#
+# audacious runs headless (-H) and with its GTK window (audacious-gtk); qmmp and vlc with their Qt
+# windows, vlc as the unprivileged user 65534 since it refuses root. Each player starts once,
+# unmeasured, before the rounds: a first start in a fresh world does work the later ones do not
+# (audacious scans its plugins, Brellow builds its plugin registry).
 set -u
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,9 +29,10 @@ for f in app/Brellow tests/desktop/brellow_tone_probe tests/media/brellow_make_m
   bench/brellow_startup_watch; do
   [ -x "$build/$f" ] || { echo "peers: $build/$f is missing; build first" >&2; exit 2; }
 done
-PEERS=${PEERS-gst-play mpv audacious}
+PEERS=${PEERS-gst-play mpv audacious audacious-gtk qmmp vlc}
 for p in $PEERS; do
   [ "$p" = gst-play ] && p=gst-play-1.0
+  [ "$p" = audacious-gtk ] && p=audacious
   command -v "$p" >/dev/null || { echo "peers: $p is missing: bash scripts/install-deps.sh --peers" >&2; exit 2; }
 done
 out=$(mktemp -d /tmp/brellow-peers.XXXXXX)
@@ -44,6 +50,12 @@ HZ=$(getconf CLK_TCK)
 
 start_world
 M=$DESK_MEDIA
+# vlc runs as the unprivileged user, who must reach the media, the sound server's socket and a
+# home of its own inside the world's folder.
+UNPRIVILEGED=65534
+chmod 755 "$DESK_TMP"
+mkdir -p "$DESK_TMP/vlc-home"
+chown "$UNPRIVILEGED:$UNPRIVILEGED" "$DESK_TMP/vlc-home"
 
 # ----- the media: one of each kind, long enough to play through the measurement -----------------
 sox -n -r 44100 -c 2 -b 16 "$M/tone.wav" synth 60 sine 440 vol 0.5
@@ -98,7 +110,8 @@ launch() {
     "$DESK_APP/Brellow" >"$w" 2>"$DESK_TMP/brellow.err")
   PID=$(awk '/^pid/ {print $2}' "$w")
   DESK_PID=$PID
-  echo "$1 $ROUND $(awk '/^map/ {m=$2} /^drawn/ {d=$2} /^docked/ {k=$2} END {print m, d, k}' "$w")" >>"$START"
+  [ "$ROUND" = warm-up ] ||
+    echo "$1 $ROUND $(awk '/^map/ {m=$2} /^drawn/ {d=$2} /^docked/ {k=$2} END {print m, d, k}' "$w")" >>"$START"
 }
 
 # launch_song BUILD SONG: the same, remembering SONG (none when empty) as the current song.
@@ -118,7 +131,17 @@ measure() {  # measure KIND PLAYER FILE
         >/dev/null 2>&1 & PID=$! ;;
     mpv) mpv --no-video --no-terminal --no-config --ao=pulse "$file" >/dev/null 2>&1 & PID=$! ;;
     audacious) HOME=$DESK_TMP/aud audacious -H "$file" >/dev/null 2>&1 & PID=$! ;;
+    audacious-gtk) HOME=$DESK_TMP/aud-gtk audacious "$file" >/dev/null 2>&1 & PID=$! ;;
+    qmmp) HOME=$DESK_TMP/qmmp qmmp "$file" >/dev/null 2>&1 & PID=$! ;;
+    vlc)
+      setpriv --reuid=$UNPRIVILEGED --regid=$UNPRIVILEGED --clear-groups \
+        env HOME="$DESK_TMP/vlc-home" XDG_CONFIG_HOME="$DESK_TMP/vlc-home/.config" \
+        XDG_CACHE_HOME="$DESK_TMP/vlc-home/.cache" XDG_DATA_HOME="$DESK_TMP/vlc-home/.local" \
+        XDG_RUNTIME_DIR="$DESK_TMP/vlc-home" vlc --intf qt --no-qt-privacy-ask "$file" \
+        >/dev/null 2>&1 &
+      PID=$! ;;
   esac
+  [ "$ROUND" = warm-up ] && { sleep "$WARM_S"; stop_pid "$PID"; DESK_PID=""; return; }
   sleep "$WARM_S"
   t0=$(ticks "$PID")
   sleep "$PLAY_S"
@@ -207,6 +230,10 @@ changes_run() {  # changes_run BUILD
 BUILDS=brellow
 [ -n "$BASE" ] && BUILDS="brellow brellow-base"
 echo "load before: $(uptime)" >"$PEERS_OUT/load"
+# One start of each player, measured nowhere, before the rounds.
+ROUND=warm-up
+log "warm-up"
+for p in $BUILDS $PEERS; do measure mp3 "$p" "$M/tone.mp3"; done
 for ROUND in $(seq "$ROUNDS"); do
   log "round $ROUND"
   for b in $BUILDS; do measure idle "$b" ""; done
