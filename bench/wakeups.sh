@@ -36,7 +36,7 @@ rate() {
   awk -v s="$SPAN" 'NR == FNR {was[$1] = $2; next} {n += $2 - was[$1]} END {printf "%.2f", n / s}' \
     "$1" "$2"
 }
-names() { cat /proc/"$1"/task/*/comm 2>/dev/null | sort | uniq -c | awk '{printf "%s%s×%s", NR > 1 ? ", " : "", $2, $1}'; }
+names() { cat /proc/"$1"/task/*/comm 2>/dev/null | sort | uniq -c | awk '{printf "%s%s×%s", (NR > 1 ? ", " : ""), $2, $1}'; }
 
 count() {  # count STATE: the program's and the server's wake-ups per second over SPAN seconds
   switches "$DESK_PID" >"$DESK_TMP/p0"; switches "$SERVER" >"$DESK_TMP/s0"
