@@ -16,7 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Binary tools of the same cross toolchain: objcopy splits the debug information off Brellow.exe
-# (app/CMakeLists.txt), dlltool makes the delay-load import libraries (platform/CMakeLists.txt).
+# The objcopy of the same cross toolchain splits the debug information off Brellow.exe
+# (app/CMakeLists.txt).
 find_program(BRELLOW_MINGW_OBJCOPY NAMES ${BRELLOW_MINGW_TRIPLE}-objcopy REQUIRED)
-find_program(BRELLOW_MINGW_DLLTOOL NAMES ${BRELLOW_MINGW_TRIPLE}-dlltool REQUIRED)

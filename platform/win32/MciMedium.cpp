@@ -24,9 +24,48 @@ using plat::TMPModes;
 // end. One poll could catch a device between two states just after it was told to play.
 constexpr int StoppedPollsAtEnd = 2;
 
+// The few functions of winmm and ole32 the engine calls. Neither library is linked: winmm brings
+// msacm32 and the sound drivers, ole32 combase and rpcrt4, and an idle tray program has no use
+// for any of them. They are loaded when the engine first needs them, at the first song, only
+// from the system folder (never from beside the executable or the working folder), and stay
+// loaded. A function that cannot be had is null; the engine then plays nothing and says so.
+struct MciLibrary {
+  decltype(&mciSendCommandW) sendCommand = nullptr;
+  decltype(&mciGetErrorStringW) errorString = nullptr;
+  decltype(&CoInitializeEx) joinCom = nullptr;
+  decltype(&CoUninitialize) leaveCom = nullptr;
+};
+
+template <typename Function>
+void Find(HMODULE library, const char* name, Function& function) {
+  FARPROC found = library ? GetProcAddress(library, name) : nullptr;
+  // Through the generic function type, which converts to any other without a warning.
+  function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
+
+MciLibrary LoadMciLibrary() {
+  MciLibrary functions;
+  const HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  Find(winmm, "mciSendCommandW", functions.sendCommand);
+  Find(winmm, "mciGetErrorStringW", functions.errorString);
+  const HMODULE ole32 = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  Find(ole32, "CoInitializeEx", functions.joinCom);
+  Find(ole32, "CoUninitialize", functions.leaveCom);
+  // COM left only by a medium that joined it: both or neither.
+  if (!functions.joinCom || !functions.leaveCom) functions.joinCom = nullptr;
+  return functions;
+}
+
+const MciLibrary& Mci() {
+  static const MciLibrary functions = LoadMciLibrary();
+  return functions;
+}
+
 // Every command waits until the device has done it, except MCI_PLAY, which must return at once.
+// Without winmm every command fails as a device that is not there does.
 MCIERROR Send(MCIDEVICEID device, UINT message, DWORD flags, void* parms) {
-  return mciSendCommandW(device, message, flags, reinterpret_cast<DWORD_PTR>(parms));
+  if (!Mci().sendCommand) return MCIERR_DEVICE_NOT_INSTALLED;
+  return Mci().sendCommand(device, message, flags, reinterpret_cast<DWORD_PTR>(parms));
 }
 
 void Require(MCIERROR error) {
@@ -82,7 +121,8 @@ std::wstring NewAlias() {
 std::string MciErrorText(std::uint32_t error) {
   // MCI's texts fit in MAXERRORLENGTH characters; the buffer is generous all the same.
   wchar_t text[256] = {};
-  if (!mciGetErrorStringW(error, text, static_cast<UINT>(std::size(text))) || text[0] == L'\0')
+  if (!Mci().errorString || !Mci().errorString(error, text, static_cast<UINT>(std::size(text))) ||
+      text[0] == L'\0')
     return plat::UnknownErrorMessage;  // "Unknown error code"
   const std::wstring_view view(text);
   return EncodeUtf8(std::u16string(view.begin(), view.end()));
@@ -94,12 +134,12 @@ std::string MciErrorText(std::uint32_t error) {
 // medium joins the thread first, the way those drivers want it, and leaves with its destructor,
 // on the same thread.
 MciMedium::MciMedium() {
-  comJoined_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  comJoined_ = Mci().joinCom && SUCCEEDED(Mci().joinCom(nullptr, COINIT_MULTITHREADED));
 }
 
 MciMedium::~MciMedium() {
   Close();
-  if (comJoined_) CoUninitialize();
+  if (comJoined_) Mci().leaveCom();
 }
 
 void MciMedium::Open(const std::string& path, std::uintptr_t window,
