@@ -83,6 +83,33 @@ bool MciCanTake(const std::wstring& name) {
   return !lost;
 }
 
+// The path with each part MCI cannot take replaced by that file's or folder's short (8.3) name,
+// as the file system lists it; empty when one such part has none. GetShortPathNameW alone is
+// not enough: it keeps a part that is already short enough and has no space as it is, whatever
+// its characters (Wine does, for `日本.wav` or `ą.mid`), though the file system gives it a short
+// name in plain characters.
+std::wstring WithShortParts(const std::wstring& path) {
+  std::wstring out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find(L'\\', from), path.size());
+    std::wstring part = path.substr(from, end - from);
+    if (!MciCanTake(part)) {
+      WIN32_FIND_DATAW found{};
+      const std::wstring asked = out + part;
+      const HANDLE search = FindFirstFileW(asked.c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return {};
+      FindClose(search);
+      if (found.cAlternateFileName[0] == L'\0') return {};
+      part = found.cAlternateFileName;
+    }
+    out += part;
+    if (end == path.size()) return out;
+    out += L'\\';
+    from = end + 1;
+  }
+}
+
 // A name MCI cannot take is given by its short (8.3) form, which names the same file in plain
 // characters; one that has none, or whose short form is still too long, is refused rather than
 // cut or mangled, since that would name another file or none.
@@ -97,8 +124,9 @@ std::wstring MciFileName(const std::string& path) {
                                       static_cast<DWORD>(shortName.size()));
   if (got > 0 && got < shortName.size()) {
     shortName.resize(got);
+    if (!MciCanTake(shortName)) shortName = WithShortParts(shortName);
     if (shortName.rfind(prefix, 0) == 0) shortName.erase(0, prefix.size());
-    if (MciCanTake(shortName)) return shortName;
+    if (!shortName.empty() && MciCanTake(shortName)) return shortName;
   }
   // The path MCI would need cannot be given to it: the same answer MCI gives for a name that
   // names nothing it can open.

@@ -444,17 +444,39 @@ TEST_F(MciEngineTest, PathLongerThanMaxPathPlays) {
   EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s));
 }
 
-// A name with characters the ANSI code page lacks plays too (MCI's drivers open files by their
-// ANSI names): the program's UTF-8 name goes to MCI as its short form.
-TEST_F(MciEngineTest, NameOutsideTheAnsiCodePagePlays) {
+// Names with characters the ANSI code page lacks play too (MCI's drivers open files by their
+// ANSI names): the program's UTF-8 name goes to MCI as its short form, whether or not the name
+// is short enough and plain enough to be a short name of its own as written. MIDI sounds nowhere
+// here (MidiOpensAndEnds), so it is known by its length.
+TEST_F(MciEngineTest, NamesOutsideTheAnsiCodePagePlay) {
   namespace fs = std::filesystem;
-  const fs::path file = fs::path(Env("BRELLOW_MCI_MEDIA")) / L"\u65E5\u672C \u0105.wav";
-  fs::copy_file(Media("tone.wav"), file, fs::copy_options::overwrite_existing);
-  const std::u8string utf8 = file.u8string();
-  engine_->Open(std::string(utf8.begin(), utf8.end()), 0);
-  EXPECT_NEAR(static_cast<double>(engine_->Length()), 3000, 300);
-  engine_->Play();
-  EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s));
+  struct Case {
+    const wchar_t* name;
+    const char* source;
+    double length;
+    int tone;  // 0: not heard here
+  };
+  const Case cases[] = {
+      {L"\u65E5\u672C \u0105.wav", "tone.wav", 3000, 440},  // a space makes it long already
+      {L"\u65E5\u672C.wav", "tone.wav", 3000, 440},          // Japanese, two characters
+      {L"\u03A9\u03B4\u03AE.wav", "tone.wav", 3000, 440},   // Greek
+      {L"\u0105.mid", "notes.mid", 1200, 0},                 // Polish, one character
+      {L"\u0105\u0105.mp3", "tone.mp3", 3000, 550},          // the MPEG device
+  };
+  for (const Case& c : cases) {
+    const fs::path file = fs::path(Env("BRELLOW_MCI_MEDIA")) / c.name;
+    const std::u8string utf8 = file.u8string();
+    const std::string path(utf8.begin(), utf8.end());
+    SCOPED_TRACE(path);
+    fs::copy_file(Media(c.source), file, fs::copy_options::overwrite_existing);
+    ASSERT_NO_THROW(engine_->Open(path, 0));
+    EXPECT_NEAR(static_cast<double>(engine_->Length()), c.length, 300);
+    if (c.tone == 0) continue;
+    engine_->Play();
+    EXPECT_TRUE(WaitFor([&] { return Hears(c.tone); }, 5s));
+    engine_->Stop();
+    EXPECT_TRUE(WaitFor(Silent, 5s));
+  }
 }
 
 TEST_F(MciEngineTest, ErrorTextsAreMcis) {
