@@ -101,6 +101,9 @@ std::vector<fs::path> PluginSearchPath() {
 }
 
 bool UseOwnRegistry(const fs::path& folder) {
+  // GStreamer splits its plugin path at the separator: a folder whose name holds one would be
+  // searched as two folders that hold nothing, and no song would play.
+  if (folder.string().find(G_SEARCHPATH_SEPARATOR) != std::string::npos) return false;
   try {
     const fs::path plugins = folder / "plugins";
     LinkPlugins(plugins, PluginSearchPath(), EnginePlugins());

@@ -89,6 +89,15 @@ TEST(PluginLinks, ARelativeSearchFolderIsLinkedByItsWholePath) {
             (fs::path(temp.Root()) / "plugins" / "libgstmidi.so").string());
 }
 
+// GStreamer would split such a folder's name in two and find no plugin at all: GStreamer's own
+// registry is better than none.
+TEST(PluginLinks, AFolderWhoseNameHoldsThePathSeparatorIsRefused) {
+  testing::TempDir temp("brellow-links");
+  const fs::path folder = fs::path(temp.Root()) / "a:b";
+  EXPECT_FALSE(gst::UseOwnRegistry(folder));
+  EXPECT_FALSE(fs::exists(folder)) << "made a folder it cannot use";
+}
+
 // ----- the registry GStreamer then reads, in a process of its own per variant -----------------
 
 struct ProbeRun {
