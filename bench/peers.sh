@@ -54,6 +54,7 @@ M=$DESK_MEDIA
 # home of its own inside the world's folder.
 UNPRIVILEGED=65534
 chmod 755 "$DESK_TMP"
+chmod 711 "$DESK_TMP/pulse"  # the server's socket admits anyone; its folder let no one through
 mkdir -p "$DESK_TMP/vlc-home"
 chown "$UNPRIVILEGED:$UNPRIVILEGED" "$DESK_TMP/vlc-home"
 
