@@ -70,6 +70,37 @@ case "${1:-}" in
     ;;
 esac
 
+# --- the 32-bit Windows program under Wine (tests only) ---
+# 32-bit Wine runs the i686 Brellow.exe and its suites in a 32-bit prefix; under it, Wine's video
+# device plays MPEG-1 video with MP2 or MP3 sound through the i386 GStreamer plugins (demuxer and
+# parsers in -bad and -good, the MPEG audio decoder in -good, MPEG-1 video in -ugly's libmpeg2).
+# They come from Debian's i386 architecture, added here once. Only where the kernel runs 32-bit
+# programs: some do not (a 64-bit kernel without IA-32 emulation, or a virtual machine whose host
+# runs 64-bit code only), and there 32-bit Wine cannot start at all, so its some 300 packages are
+# not installed and the 32-bit suites are not run (scripts/test.sh says so).
+# runs_32bit_code: whether the kernel runs a 32-bit x86 program: a 117-byte ELF of our own that
+# writes "ok" (write(1, "ok", 2), then exit(0), by int 0x80).
+runs_32bit_code() {
+  local probe said
+  probe=$(mktemp) || return 1
+  printf '\x7fELF\x01\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x03\0\x01\0\0\0\x54\x80\x04\x08\x34\0\0\0\0\0\0\0\0\0\0\0\x34\0\x20\0\x01\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\0\x80\x04\x08\0\x80\x04\x08\x75\0\0\0\x75\0\0\0\x05\0\0\0\0\x10\0\0\xb8\x04\0\0\0\xbb\x01\0\0\0\xb9\x73\x80\x04\x08\xba\x02\0\0\0\xcd\x80\xb8\x01\0\0\0\x31\xdb\xcd\x80ok' >"$probe"
+  chmod +x "$probe"
+  said=$("$probe" 2>/dev/null)
+  rm -f "$probe"
+  [ "$said" = ok ]
+}
+if runs_32bit_code; then
+  packages+=(wine32:i386 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+    gstreamer1.0-plugins-bad:i386 gstreamer1.0-plugins-ugly:i386)
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Adding Debian's i386 architecture (32-bit Wine)"
+    $([ "$(id -u)" -ne 0 ] && echo sudo) dpkg --add-architecture i386
+  fi
+else
+  echo "This kernel runs no 32-bit programs: no 32-bit Wine, the 32-bit Windows suites cannot run here" >&2
+fi
+# --- end of the 32-bit block ---
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (the Linux program and, cross-built, the Windows one), and runs
-# every test tier: core, app, media, desktop, windows; the MCI media engine built for Windows,
-# under Wine; then the core and app tests once more under the address and undefined-behaviour
-# sanitizers.
+# every test tier: core, app, media, desktop, windows; the MCI media engine and the suites built
+# for Windows, both architectures, under Wine; then the core and app tests once more under the
+# address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# The Windows program, cross-built: x86-64 (run under Wine by the windows tier) and i686
-# (compiled only: these machines run no 32-bit code), with the core, app and MCI test suites
-# built for Windows, and packed.
+# The Windows program, cross-built: x86-64 and i686, with the core, app, win32 and MCI test
+# suites built for Windows, and packed. The windows tier of the Linux build runs each
+# Brellow.exe under the Wine of its architecture.
 bash scripts/build-windows.sh
 bash scripts/build.sh -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
   -DBRELLOW_WINDOWS_EXE_32="$PWD/build-win32/app/Brellow.exe"
 (cd build && ctest --output-on-failure --timeout 900 "$@")
 
-# The MCI media engine's own tests, cross-built for 64-bit Windows and run under Wine.
-(cd build-win64 && ctest --output-on-failure --timeout 900 -L mci)
-# The core and app suites built for 64-bit Windows, under Wine in a prefix made for this run.
-bash tests/windows/wine_env.sh run \
-  ctest --test-dir build-win64 --output-on-failure --timeout 900 -L windows -LE mci
+# Each architecture's suites under its own Wine (64-bit, and 32-bit in a 32-bit prefix): the MCI
+# media engine's own tests, then the core, app and win32 suites in a prefix made for the run.
+for arch in win64 win32; do
+  if [ $arch = win32 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "NOT RUN: the 32-bit Windows suites (no 32-bit Wine that starts here:" \
+      "install-deps.sh installs it where the kernel runs 32-bit programs)" >&2
+    continue
+  fi
+  export BRELLOW_WINE_ARCH=$arch
+  (cd build-$arch && ctest --output-on-failure --timeout 900 -L mci)
+  bash tests/windows/wine_env.sh run \
+    ctest --test-dir build-$arch --output-on-failure --timeout 900 -L windows -LE mci
+done
+unset BRELLOW_WINE_ARCH
 
 cmake -S . -B build-sanitize -G Ninja -DBRELLOW_BACKEND=none -DBRELLOW_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the MCI medium's tests (a Windows executable) under 64-bit Wine in a world of their own:
+# Runs the MCI medium's tests (a Windows executable) under Wine in a world of their own:
 # the desktop tests' world (../desktop/lib.sh: an Xvfb display, icewm as its window manager, a
 # PulseAudio server whose only sink is a null sink recorded from the start), Wine as the Windows
 # tests set it up (../windows/wine_env.sh: a fresh prefix), and the media made here with sox and
@@ -52,8 +52,8 @@ printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\42\0\300\0\0\220\74\144\203\0\200\7
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export BRELLOW_MCI_MEDIA=$(winpath "$DESK_MEDIA") BRELLOW_MCI_RECORDING=$(winpath "$DESK_REC")
 export BRELLOW_MCI_RATE=$DESK_RATE
-log "running $(basename "$EXE") under $("$WINE64" --version) on $DISPLAY"
-${MCI_WRAP:-} "$WINE64" "$EXE" --gtest_output="xml:$(winpath "$DESK_TMP/result.xml")" \
+log "running $(basename "$EXE") under $("$WINE" --version) on $DISPLAY"
+${MCI_WRAP:-} "$WINE" "$EXE" --gtest_output="xml:$(winpath "$DESK_TMP/result.xml")" \
   "${GTEST_ARGS[@]}" \
   2> >(grep -v -e '^[0-9a-f]*:fixme:' -e '^fixme:' -e 'GStreamer-CRITICAL' -e '^$' >&2)
 rc=$?

@@ -38,13 +38,13 @@ user_wineserver() { as_user "$WINESERVER" "$@" >/dev/null 2>&1; }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 msiexec() {  # msiexec ARGS...: Wine's msiexec as the user; its exit code
   local rc
-  as_user "$WINE64" msiexec "$@" >>"$DESK_TMP/msiexec.log" 2>&1
+  as_user "$WINE" msiexec "$@" >>"$DESK_TMP/msiexec.log" 2>&1
   rc=$?
   log "msiexec $*: exit $rc"
   return "$rc"
 }
 
-check "a Wine prefix of the user's own" as_user "$WINE64" wineboot -i
+check "a Wine prefix of the user's own" as_user "$WINE" wineboot -i
 user_wineserver -w
 drive=$uprefix/drive_c
 appdir="$drive/Program Files/Brellow"
@@ -62,7 +62,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 # entries: the installed-programs entries named Brellow, their DisplayVersion one a line.
 entries() {
-  as_user "$WINE64" reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' | awk '
+  as_user "$WINE" reg query "$uninstall_key" /s 2>/dev/null | tr -d '\r' | awk '
     /^HKEY_/ { if (name == "Brellow") print version; name = version = "" }
     $1 == "DisplayName" { sub(/^[ \t]*DisplayName[ \t]+REG_SZ[ \t]+/, ""); name = $0 }
     $1 == "DisplayVersion" { sub(/^[ \t]*DisplayVersion[ \t]+REG_SZ[ \t]+/, ""); version = $0 }
@@ -72,7 +72,7 @@ entries() {
 # which the installed-programs list shows), as a path in the prefix.
 product_icon() {
   local p
-  p=$(as_user "$WINE64" reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/dev/null |
+  p=$(as_user "$WINE" reg query 'HKLM\Software\Classes\Installer\Products' /s 2>/dev/null |
     tr -d '\r' | awk '$1 == "ProductIcon" { sub(/^[ \t]*ProductIcon[ \t]+REG_SZ[ \t]+/, ""); print }' |
     grep -i 'Brellow.ico$' | head -1)
   [ -n "$p" ] || return 1
@@ -112,7 +112,7 @@ check "the user cannot write the program's folder" \
   bash -c "! setpriv --reuid=$user --regid=nogroup --clear-groups touch '$appdir/x' 2>/dev/null"
 user_wineserver -k
 user_wineserver -w
-(as_user "$WINE64" start /wait /unix "$(find_shortcut)" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
+(as_user "$WINE" start /wait /unix "$(find_shortcut)" >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
 DESK_PID=$!
 log "started from the Start-menu shortcut, pid $DESK_PID"
 if ! wait_until 60 five_icons; then

@@ -56,7 +56,7 @@ log "private memory idle: ${memory} KiB"
 # Explorer restarted: the new taskbar knows no icon until the program adds them again, which it
 # does when the taskbar announces itself.
 no_icons() { [ "$(icon_count)" -eq 0 ]; }
-"$WINE64" "$WIN_TASKBAR_RESTART" >"$DESK_TMP/restart.out" 2>&1 &
+"$WINE" "$WIN_TASKBAR_RESTART" >"$DESK_TMP/restart.out" 2>&1 &
 restart=$!
 check "the restarted taskbar holds none of the icons" wait_until 10 no_icons
 wait "$restart"

@@ -5,7 +5,7 @@
 # text in the stop box, auto-advance at a song's end, full screen entered from the menu and left
 # by a click on the picture; the "Quenloft" entry on the taskbar while the splash and About
 # show; and, at a second start, a song whose name the ANSI code page cannot spell, named by a
-# UTF-8 state file.
+# UTF-8 state file. Run for the architecture BRELLOW_WINE_ARCH names (winlib.sh).
 source "$(dirname "$0")/winlib.sh" "$@"
 start_display
 start_session_bus

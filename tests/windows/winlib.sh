@@ -1,6 +1,6 @@
 # Harness of the Windows desktop tests: the desktop world of ../desktop/lib.sh (Xvfb, trayer or
 # icewm, a PulseAudio null sink, a session bus, a temporary folder) with the Windows program in it, run by
-# 64-bit Wine. Sourced by each test_*.sh here as
+# the Wine of its architecture (BRELLOW_WINE_ARCH, wine_env.sh) in the prefix made for the run. Sourced by each test_*.sh here as
 #
 #   source "$(dirname "$0")/winlib.sh" "$@"   # $1 Brellow.exe, $2 artifacts folder,
 #                                             # $3 tone probe, $4 media maker, $5 the Linux
@@ -17,9 +17,7 @@ WIN_TASKBAR_RESTART=${8:?taskbar_restart.exe}
 WIN_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../desktop/lib.sh" "$@"
 WIN_EXE=$DESK_BIN
-WINE64=${WINE64:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
+source "$WIN_LIB/wine_env.sh" || fatal "no Wine for ${BRELLOW_WINE_ARCH:-win64}"
 
 # Wine's own processes (wineserver, the desktop's explorer) outlive the program and are bound to
 # the display they started on: each test ends them before it starts and when it ends, so the
@@ -49,10 +47,10 @@ start_win() {
   rm -f "$DESK_APP/Brellow"
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
   if [ "${1:-}" = min ]; then
-    (cd "$DESK_TMP" && exec "$WINE64" start /min /wait /unix "$DESK_APP/Brellow.exe" \
+    (cd "$DESK_TMP" && exec "$WINE" start /min /wait /unix "$DESK_APP/Brellow.exe" \
       >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
   else
-    (cd "$DESK_TMP" && exec "$WINE64" "$DESK_APP/Brellow.exe" \
+    (cd "$DESK_TMP" && exec "$WINE" "$DESK_APP/Brellow.exe" \
       >"$DESK_TMP/brellow.out" 2>"$DESK_TMP/brellow.err") &
   fi
   DESK_PID=$!
