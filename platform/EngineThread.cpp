@@ -81,6 +81,7 @@ class EngineWorker {
     outcome.report = reported_ = Report();
     outcome.order = mailbox_->NextOrder();
     job.done->set_value(std::move(outcome));  // the waiting owner takes the report over
+    mailbox_->AnswerOwner();
   }
 
   // Between tasks: what the medium's own threads said, and the position while playing.
@@ -138,15 +139,17 @@ class EngineWorker {
   MediumReport reported_;
 };
 
-// The sleep of an engine thread whose medium needs nothing answered while it waits.
-class QuietSleep final : public IEngineSleep {
+// The wait of a thread that needs nothing answered while it waits: the engine thread's sleep
+// where its medium talks to no window, the owner's wait where no other thread talks to its.
+class QuietWait final : public IEngineSleep, public IOwnerWait {
  public:
   void Signal() override {
     std::lock_guard lock(mutex_);
     signalled_ = true;
     wake_.notify_all();
   }
-  void Sleep(EngineClock::time_point until) override {
+  void Sleep(EngineClock::time_point until) override { Wait(until); }
+  void Wait(EngineClock::time_point until) override {
     std::unique_lock lock(mutex_);
     wake_.wait_until(lock, until, [this] { return signalled_; });
     signalled_ = false;
@@ -158,10 +161,23 @@ class QuietSleep final : public IEngineSleep {
   bool signalled_ = false;
 };
 
+// Waits in the owner's wait until `future` is ready (true) or `until` passes (false).
+template <class T>
+bool AwaitIn(EngineMailbox& mailbox, const std::future<T>& future,
+             EngineClock::time_point until) {
+  for (;;) {
+    if (future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return true;
+    if (EngineClock::now() >= until) return false;
+    // An answer that comes between the look above and this wait is kept by the wait.
+    mailbox.OwnerWait(until);
+  }
+}
+
 }  // namespace
 
-EngineMailbox::EngineMailbox(std::unique_ptr<IEngineSleep> sleep)
-    : sleep_(sleep ? std::move(sleep) : std::make_unique<QuietSleep>()) {}
+EngineMailbox::EngineMailbox(std::unique_ptr<IEngineSleep> sleep, std::unique_ptr<IOwnerWait> owner)
+    : sleep_(sleep ? std::move(sleep) : std::make_unique<QuietWait>()),
+      owner_(owner ? std::move(owner) : std::make_unique<QuietWait>()) {}
 
 std::string EngineFailureText(const std::exception_ptr& failure) {
   try {
@@ -240,8 +256,8 @@ void EngineMailbox::Abandon() {
 }
 
 EngineThread::EngineThread(MediumFactory make, ReportSink report,
-                           std::unique_ptr<IEngineSleep> sleep)
-    : mailbox_(std::make_shared<EngineMailbox>(std::move(sleep))) {
+                           std::unique_ptr<IEngineSleep> sleep, std::unique_ptr<IOwnerWait> owner)
+    : mailbox_(std::make_shared<EngineMailbox>(std::move(sleep), std::move(owner))) {
   std::promise<void> ended;
   ended_ = ended.get_future();
   // The thread owns its own share of the mailbox, so it can outlive this object when abandoned.
@@ -255,13 +271,15 @@ EngineThread::EngineThread(MediumFactory make, ReportSink report,
       // out its deadline and gives the thread up, as for a medium that does not answer.
     }  // the medium is closed and destroyed here, on its own thread
     ended.set_value();
+    mailbox->AnswerOwner();
   });
 }
 
 EngineThread::~EngineThread() {
   if (!thread_.joinable()) return;
   mailbox_->End();
-  if (ended_.wait_for(EndTimeout) == std::future_status::ready)
+  // Its medium may talk to the owner's windows while it closes, as during any call.
+  if (AwaitIn(*mailbox_, ended_, EngineClock::now() + EndTimeout))
     thread_.join();
   else
     Abandon();
@@ -270,6 +288,10 @@ EngineThread::~EngineThread() {
 void EngineThread::Abandon() {
   mailbox_->Abandon();
   if (thread_.joinable()) thread_.detach();
+}
+
+bool EngineThread::Await(std::future<EngineOutcome>& outcome, EngineClock::time_point until) {
+  return AwaitIn(*mailbox_, outcome, until);
 }
 
 std::future<EngineOutcome> EngineThread::Run(EngineMailbox::Task task) {

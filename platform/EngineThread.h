@@ -37,8 +37,9 @@ class EngineMailbox {
     std::shared_ptr<std::promise<EngineOutcome>> done;
   };
 
-  // `sleep`: how the engine thread waits (nullptr: on a condition variable).
-  explicit EngineMailbox(std::unique_ptr<IEngineSleep> sleep);
+  // `sleep`: how the engine thread waits; `owner`: how the owner's thread waits for it
+  // (nullptr: either on a condition variable).
+  EngineMailbox(std::unique_ptr<IEngineSleep> sleep, std::unique_ptr<IOwnerWait> owner);
 
   void PostJob(Job job);
   // Any thread. Never blocks for long: the engine thread holds the lock only to take items out,
@@ -56,6 +57,11 @@ class EngineMailbox {
   // The engine thread's count of what it reported, so the owner can keep the newest report.
   std::uint64_t NextOrder() { return ++order_; }
 
+  // The engine thread has answered a task or is ending: the owner, if it waits, looks again.
+  void AnswerOwner() { owner_->Signal(); }
+  // The owner's side: waits in the owner's wait until answered or `until` passes (or earlier).
+  void OwnerWait(EngineClock::time_point until) { owner_->Wait(until); }
+
   // The owner's side: end after the current task (End), or give the thread up for good (Abandon).
   void End();
   void Abandon();
@@ -64,6 +70,7 @@ class EngineMailbox {
   // Holds what the mailbox holds; the engine thread sleeps outside it, in sleep_.
   std::mutex mutex_;
   const std::unique_ptr<IEngineSleep> sleep_;
+  const std::unique_ptr<IOwnerWait> owner_;
   std::deque<Job> jobs_;
   bool woken_ = false;
   bool ending_ = false;
@@ -77,12 +84,14 @@ using ReportSink = std::function<void(std::uint64_t order, const MediumReport& r
 class EngineThread {
  public:
   // Starts the thread, which makes its medium with `make` at the first task and sleeps between
-  // tasks in `sleep` (nullptr: on a condition variable). `report` runs on the engine thread
-  // whenever what the owner sees has changed between tasks; it must only hand the report over.
-  // Throws std::system_error when no thread can be started.
-  EngineThread(MediumFactory make, ReportSink report, std::unique_ptr<IEngineSleep> sleep = {});
-  // Ends the thread after its current task, waiting for it up to EndTimeout; a thread that does
-  // not end by then is left to end on its own.
+  // tasks in `sleep`; the owner waits for it in `owner` (nullptr: either on a condition
+  // variable). `report` runs on the engine thread whenever what the owner sees has changed
+  // between tasks; it must only hand the report over. Throws std::system_error when no thread
+  // can be started.
+  EngineThread(MediumFactory make, ReportSink report, std::unique_ptr<IEngineSleep> sleep = {},
+               std::unique_ptr<IOwnerWait> owner = {});
+  // Ends the thread after its current task, waiting for it (in the owner's wait) up to
+  // EndTimeout; a thread that does not end by then is left to end on its own.
   ~EngineThread();
   EngineThread(const EngineThread&) = delete;
   EngineThread& operator=(const EngineThread&) = delete;
@@ -90,6 +99,9 @@ class EngineThread {
   // Runs `task` on the engine thread; the future holds what the medium reports afterwards. A
   // task never throws out of the thread: whatever it throws comes back as a failed outcome.
   std::future<EngineOutcome> Run(EngineMailbox::Task task);
+  // The owner's wait for what Run returned, in the owner's wait: true once `outcome` is ready,
+  // false when `until` passed first.
+  bool Await(std::future<EngineOutcome>& outcome, EngineClock::time_point until);
 
   // Gives the thread up for good: nothing it does reaches the owner any more, nobody waits for
   // it, and it ends (closing its medium) whenever its current call into the medium returns.

@@ -208,6 +208,24 @@ class IEngineSleep {
 };
 using EngineSleepFactory = std::function<std::unique_ptr<IEngineSleep>()>;
 
+// How the owner's (GUI) thread waits for its engine thread: for every call's answer, and for the
+// thread to end. Made on the owner's thread with each engine thread, and destroyed with that
+// thread's last share. The default waits on a condition variable; a system whose other threads
+// talk to the owner's windows while it waits (a video device that activates a window as it
+// closes, which sends to the foreground window, the GUI thread's) needs a wait that answers
+// what they send, and nothing else: no posted message, no input, so no handler runs inside it.
+class IOwnerWait {
+ public:
+  virtual ~IOwnerWait() = default;
+  // Any thread, never blocks: ends the current Wait at once, or the next one when the owner is
+  // not waiting now (the signal is kept until a Wait takes it).
+  virtual void Signal() = 0;
+  // The owner's thread only: returns once signalled (taking the signal) or when `until` passes,
+  // whichever is first; may also return early.
+  virtual void Wait(EngineClock::time_point until) = 0;
+};
+using OwnerWaitFactory = std::function<std::unique_ptr<IOwnerWait>()>;
+
 // A medium whose playback state is a Playhead: what the owner sees, and whether it plays, come
 // from it alone.
 class PlayheadMedium : public IMedium {

@@ -43,11 +43,12 @@ class ReportInbox {
 class ThreadedEngine final : public IMediaEngine {
  public:
   ThreadedEngine(MediumFactory make, PostToOwner post, EngineDeadlines deadlines,
-                 EngineSleepFactory sleep)
+                 EngineSleepFactory sleep, OwnerWaitFactory wait)
       : make_(std::move(make)),
         post_(std::move(post)),
         deadlines_(deadlines),
-        sleep_(std::move(sleep)) {}
+        sleep_(std::move(sleep)),
+        wait_(std::move(wait)) {}
   ~ThreadedEngine() override {
     Close();
     thread_.reset();  // ends the engine thread, or leaves it to end on its own
@@ -117,7 +118,7 @@ class ThreadedEngine final : public IMediaEngine {
           else
             take();
         },
-        sleep_ ? sleep_() : nullptr);
+        sleep_ ? sleep_() : nullptr, wait_ ? wait_() : nullptr);
   }
 
   // A medium that does not answer in time is given up with its thread: nothing is open
@@ -150,7 +151,7 @@ class ThreadedEngine final : public IMediaEngine {
   std::string Await(EngineMailbox::Task task, EngineClock::time_point until) {
     if (!thread_) StartThread();
     auto outcome = thread_->Run(std::move(task));
-    if (outcome.wait_until(until) != std::future_status::ready) {
+    if (!thread_->Await(outcome, until)) {
       Diagnose("engine: the medium did not answer in time; its thread " + std::to_string(threads_) +
                " is given up");
       GiveUpThread();
@@ -167,6 +168,7 @@ class ThreadedEngine final : public IMediaEngine {
   const PostToOwner post_;
   const EngineDeadlines deadlines_;
   const EngineSleepFactory sleep_;
+  const OwnerWaitFactory wait_;
   const std::shared_ptr<ReportInbox> inbox_ = std::make_shared<ReportInbox>();
   std::unique_ptr<EngineThread> thread_;
   std::uint64_t threads_ = 0;  // engine threads started so far; names the current one
@@ -176,9 +178,10 @@ class ThreadedEngine final : public IMediaEngine {
 
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post,
                                                    EngineDeadlines deadlines,
-                                                   EngineSleepFactory sleep) {
+                                                   EngineSleepFactory sleep,
+                                                   OwnerWaitFactory wait) {
   return std::make_unique<ThreadedEngine>(std::move(make), std::move(post), deadlines,
-                                          std::move(sleep));
+                                          std::move(sleep), std::move(wait));
 }
 
 }  // namespace brellow::plat

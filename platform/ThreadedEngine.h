@@ -34,9 +34,12 @@ struct EngineDeadlines {
 // the failure's text. The getters answer at once from the newest report of the current thread.
 // `post` carries what the engine thread learns between calls (end of stream, the position) to
 // the owner's thread; empty: it is taken over at once on the engine thread, behind a lock.
-// `sleep` makes how each engine thread waits between tasks; empty: on a condition variable.
+// `sleep` makes how each engine thread waits between tasks, `wait` how the owner's thread waits
+// for each engine thread (every call, and the thread's end); empty: on a condition variable.
+// Made on the owner's thread; the deadlines hold whatever the wait does.
 std::unique_ptr<IMediaEngine> CreateThreadedEngine(MediumFactory make, PostToOwner post = {},
                                                    EngineDeadlines deadlines = {},
-                                                   EngineSleepFactory sleep = {});
+                                                   EngineSleepFactory sleep = {},
+                                                   OwnerWaitFactory wait = {});
 
 }  // namespace brellow::plat

@@ -37,6 +37,7 @@ struct Script {
   std::set<std::string> hang;
   std::map<std::string, std::function<void()>> throws;  // once each, unless in keepThrowing
   std::set<std::string> keepThrowing;
+  std::chrono::milliseconds slow{0};  // every call takes this long
   bool released = false;
   int made = 0;
   int gone = 0;  // media destroyed
@@ -136,6 +137,7 @@ class ScriptedMedium final : public IMedium {
   // Records the call, then hangs or throws as the script says.
   void Enter(const std::string& call) {
     std::function<void()> raise;
+    std::chrono::milliseconds slow{0};
     {
       std::unique_lock lock(script_->mutex);
       script_->calls.push_back(call);
@@ -147,7 +149,9 @@ class ScriptedMedium final : public IMedium {
         raise = found->second;
         if (script_->keepThrowing.count(call) == 0) script_->throws.erase(found);
       }
+      slow = script_->slow;
     }
+    std::this_thread::sleep_for(slow);
     if (raise) raise();
   }
 
@@ -575,6 +579,141 @@ TEST_F(ThreadedEngineTest, TheEngineThreadWaitsInTheSleepItIsGiven) {
   EXPECT_TRUE(std::includes(script->threads.begin(), script->threads.end(), log->threads.begin(),
                             log->threads.end()))
       << "slept elsewhere than on the engine threads";
+}
+
+// An owner's wait of the test's own: records where and how often the owner waits in it, and,
+// when told to, returns early every other time (as a wait that answers messages does).
+struct WaitLog {
+  std::mutex mutex;
+  int made = 0;
+  int gone = 0;
+  int waits = 0;
+  bool early = false;
+  std::set<std::thread::id> threads;
+
+  int Waits() {
+    std::lock_guard lock(mutex);
+    return waits;
+  }
+};
+
+class LoggedWait final : public IOwnerWait {
+ public:
+  explicit LoggedWait(std::shared_ptr<WaitLog> log) : log_(std::move(log)) {
+    std::lock_guard lock(log_->mutex);
+    ++log_->made;
+  }
+  ~LoggedWait() override {
+    std::lock_guard lock(log_->mutex);
+    ++log_->gone;
+  }
+  void Signal() override {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+    wake_.notify_all();
+  }
+  void Wait(EngineClock::time_point until) override {
+    {
+      std::lock_guard lock(log_->mutex);
+      ++log_->waits;
+      log_->threads.insert(std::this_thread::get_id());
+      if (log_->early && log_->waits % 2 == 0) return;
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, until, [this] { return signalled_; });
+    signalled_ = false;
+  }
+
+ private:
+  std::shared_ptr<WaitLog> log_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool signalled_ = false;
+};
+
+// A backend whose GUI thread must go on answering something while it waits (on Windows, what
+// other threads send to its windows) gives the engine that wait: the owner waits there, and only
+// there, for every call and for an engine thread's end.
+class ThreadedEngineOwnerWait : public ThreadedEngineTest {
+ protected:
+  void SetUp() override {
+    engine = CreateThreadedEngine(
+        [script = script](MediumWake wake) -> std::unique_ptr<IMedium> {
+          return std::make_unique<ScriptedMedium>(script, std::move(wake));
+        },
+        {}, Short, {}, [log = log] { return std::make_unique<LoggedWait>(log); });
+  }
+  std::shared_ptr<WaitLog> log = std::make_shared<WaitLog>();
+};
+
+TEST_F(ThreadedEngineOwnerWait, EveryCallAndTheThreadsEndAreWaitedForInIt) {
+  // Every call takes a while, so the owner cannot find any answered at its first look.
+  script->slow = 50ms;
+  const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+      {"Open", [&] { engine->Open("a.wav", 7); }},
+      {"Play", [&] { engine->Play(); }},
+      {"Pause", [&] { engine->Pause(); }},
+      {"Resume", [&] { engine->Resume(); }},
+      {"Seek", [&] { engine->Seek(1000); }},
+      {"Stop", [&] { engine->Stop(); }},
+      {"SetWindow", [&] { engine->SetWindow(9); }},
+      {"SetRenderRect", [&] { engine->SetRenderRect(0, 0, 4, 3); }},
+      {"Open again (its Close too)", [&] { engine->Open("b.wav", 0); }},
+      {"Close", [&] { engine->Close(); }},
+  };
+  for (const auto& [name, call] : calls) {
+    const int before = log->Waits();
+    const auto start = EngineClock::now();
+    call();
+    EXPECT_GE(EngineClock::now() - start, script->slow) << name << " did not wait for the medium";
+    EXPECT_GT(log->Waits(), before) << name << " waited elsewhere than in the wait given";
+  }
+
+  // The engine's end: its thread closes its medium (slowly) as it ends, and the owner waits.
+  const int before = log->Waits();
+  engine.reset();
+  EXPECT_GT(log->Waits(), before) << "the thread's end was waited for elsewhere";
+
+  std::lock_guard lock(log->mutex);
+  EXPECT_EQ(log->threads, std::set<std::thread::id>{std::this_thread::get_id()})
+      << "only the owner's thread waits in the owner's wait";
+}
+
+// Whatever the wait does short of blocking past `until` (here it also returns early every other
+// time), an answer is taken as soon as it is there and a medium that does not answer is still
+// given up at the deadline, no earlier; the next Open starts a fresh thread with a wait of its
+// own, and each wait goes with its thread.
+TEST_F(ThreadedEngineOwnerWait, DeadlinesHoldAndEachThreadHasAWaitOfItsOwn) {
+  log->early = true;
+  engine->Open("a.wav", 0);
+  Hang("Play");
+  const auto start = EngineClock::now();
+  EXPECT_THROW(engine->Play(), EMCIDeviceError);
+  const auto took = EngineClock::now() - start;
+  EXPECT_GE(took, Short.call) << "given up before its deadline";
+  EXPECT_LT(took, Short.call + 500ms) << "given up long after its deadline";
+  EXPECT_FALSE(engine->IsOpen());
+
+  Cure();
+  script->Release();
+  engine->Open("b.wav", 0);
+  EXPECT_TRUE(engine->IsOpen());
+  engine.reset();
+  ASSERT_TRUE(script->AllGone());
+  {
+    std::lock_guard lock(script->mutex);
+    script->wakes.clear();  // each holds its thread's mailbox, and with it the wait
+  }
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  auto allWaitsGone = [&] {
+    std::lock_guard lock(log->mutex);
+    return log->gone == log->made;
+  };
+  while (!allWaitsGone() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(allWaitsGone()) << "a wait outlived its thread";
+  std::lock_guard lock(log->mutex);
+  EXPECT_EQ(log->made, 2) << "one wait for each engine thread";
 }
 
 TEST(ThreadedEngineFactory, AFactoryWithoutAMediumFailsEachOpenAndNothingEscapes) {
