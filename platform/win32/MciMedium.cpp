@@ -389,7 +389,7 @@ std::unique_ptr<plat::IMediaEngine> CreateMciEngine(plat::PostToOwner post,
       [](plat::MediumWake) -> std::unique_ptr<plat::IMedium> {
         return std::make_unique<MciMedium>();
       },
-      std::move(post), deadlines, &CreateMessageSleep);
+      std::move(post), deadlines, &CreateMessageSleep, &CreateSentMessageWait);
 }
 
 }  // namespace brellow::win32

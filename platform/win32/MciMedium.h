@@ -78,7 +78,10 @@ class MciMedium final : public plat::PlayheadMedium {
 std::string MciErrorText(std::uint32_t error);
 
 // An MciMedium in the threaded engine. `post` carries what the engine thread learns between
-// calls to the owner's thread; empty: it is taken over at once, behind a lock.
+// calls to the owner's thread; empty: it is taken over at once, behind a lock. The engine thread
+// sleeps answering its windows (CreateMessageSleep), and the owner's thread waits for every call
+// answering what is sent to its own (CreateSentMessageWait): made on the thread whose windows the
+// devices may talk to, the GUI thread.
 std::unique_ptr<plat::IMediaEngine> CreateMciEngine(plat::PostToOwner post = {},
                                                     plat::EngineDeadlines deadlines = {});
 

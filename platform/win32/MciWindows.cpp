@@ -104,12 +104,23 @@ void RegisterHostClass() {
   });
 }
 
+// From now until `until`, in whole milliseconds (rounded up), for the system's waits.
+DWORD MillisecondsUntil(plat::EngineClock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - plat::EngineClock::now());
+  return static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
+      left.count(), 0, std::chrono::milliseconds(std::chrono::hours(1)).count()));
+}
+
+OwnedHandle MakeEvent() {
+  OwnedHandle event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!event) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+  return event;
+}
+
 // Waits on an event that the owner's thread sets, and on the thread's message queue.
 class MessageSleep final : public plat::IEngineSleep {
  public:
-  MessageSleep() : event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-    if (!event_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
-  }
+  MessageSleep() : event_(MakeEvent()) {}
   MessageSleep(const MessageSleep&) = delete;
   MessageSleep& operator=(const MessageSleep&) = delete;
 
@@ -118,13 +129,40 @@ class MessageSleep final : public plat::IEngineSleep {
   void Sleep(plat::EngineClock::time_point until) override {
     // What came before this wait: MsgWaitForMultipleObjects wakes only for what is new.
     PumpMessages();
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - plat::EngineClock::now());
-    const auto ms = static_cast<DWORD>(std::clamp<std::chrono::milliseconds::rep>(
-        left.count(), 0, std::chrono::milliseconds(std::chrono::hours(1)).count()));
     const HANDLE event = event_.Get();
-    if (MsgWaitForMultipleObjectsEx(1, &event, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-        WAIT_OBJECT_0 + 1)
+    if (MsgWaitForMultipleObjectsEx(1, &event, MillisecondsUntil(until), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1)
       PumpMessages();
+  }
+
+ private:
+  OwnedHandle event_;
+};
+
+// Runs what other threads have sent to this thread's windows and leaves everything else (posted
+// messages, input, timers) queued: a peek for sent messages only, removing nothing.
+void AnswerSentMessages() {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+// Waits on an event that the engine thread sets, and for messages sent to this thread.
+class SentMessageWait final : public plat::IOwnerWait {
+ public:
+  SentMessageWait() : event_(MakeEvent()) {}
+  SentMessageWait(const SentMessageWait&) = delete;
+  SentMessageWait& operator=(const SentMessageWait&) = delete;
+
+  void Signal() override { SetEvent(event_.Get()); }
+
+  void Wait(plat::EngineClock::time_point until) override {
+    // A message sent before this wait began is answered first: the wait below counts only
+    // what is still queued, and answering it may be what the engine thread needs to go on.
+    AnswerSentMessages();
+    const HANDLE event = event_.Get();
+    if (MsgWaitForMultipleObjectsEx(1, &event, MillisecondsUntil(until), QS_SENDMESSAGE,
+                                    MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1)
+      AnswerSentMessages();
   }
 
  private:
@@ -150,6 +188,10 @@ void HidePictureWindows(std::uintptr_t host) {
 
 std::unique_ptr<plat::IEngineSleep> CreateMessageSleep() {
   return std::make_unique<MessageSleep>();
+}
+
+std::unique_ptr<plat::IOwnerWait> CreateSentMessageWait() {
+  return std::make_unique<SentMessageWait>();
 }
 
 VideoHost::VideoHost(std::uintptr_t display) : display_(display) {

@@ -1,11 +1,14 @@
 #pragma once
-// The engine thread's side of MCI's video devices: the window a picture is drawn into, and the
-// way the thread waits. MCI's video devices talk to their windows with sent messages, which a
-// thread answers only while it looks at its queue. A window of the owner's (GUI) thread would be
-// answered only when the GUI thread is not waiting for the engine, and it waits for every call:
-// a device that sends to such a window during a call (a close, a stop) then stalls until the
-// owner's deadline gives the whole thread up. So every window a picture goes into belongs to the
-// engine thread, which answers its messages whenever it is not inside a command.
+// The two threads' sides of MCI's video devices: the window a picture is drawn into, and the
+// way each thread waits. MCI's video devices talk to windows with sent messages, which a thread
+// answers only while it looks at its queue. A device that sends to a window of the owner's (GUI)
+// thread during a call (a close, a stop) while that thread waits for the call would stall until
+// the owner's deadline gives the whole engine thread up. So every window a picture goes into
+// belongs to the engine thread, which answers its messages whenever it is not inside a command;
+// and the owner answers what other threads send to its windows while it waits for a call, since
+// a device cannot always be kept from them: a picture's window that closes is activated, and
+// activating it sends to the foreground window, which is often the GUI thread's (the tray menu's
+// owner, the full-screen form).
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +21,12 @@ void PumpMessages();
 
 // The engine thread's sleep: on an event, answering its windows' messages as they come.
 std::unique_ptr<plat::IEngineSleep> CreateMessageSleep();
+
+// The owner's wait for the engine thread: on an event, answering meanwhile the messages other
+// threads send to the owner thread's windows, and nothing else. Posted messages and input stay
+// in the queue for the message loop, so no handler of the program runs inside the wait (except
+// through a sent message: a window that runs a handler for one posts it to itself first).
+std::unique_ptr<plat::IOwnerWait> CreateSentMessageWait();
 
 // Hides the windows a device draws its picture in (inside `host`, 0 for none, and inside the
 // device's own windows, which are this thread's), before the device closes. DirectShow's device

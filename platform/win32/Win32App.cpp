@@ -77,6 +77,12 @@ LRESULT CALLBACK WindowProcThunk(HWND window, UINT msg, WPARAM wParam, LPARAM lP
   return DefWindowProcW(window, msg, wParam, lParam);
 }
 
+bool LaterIfSent(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) == 0) return false;
+  // A queue too full to take it: answered now rather than lost.
+  return PostMessageW(window, msg, wParam, lParam) != 0;
+}
+
 bool WindowHandler::Create(DWORD exStyle, const wchar_t* windowClass, const wchar_t* title,
                            DWORD style, const RECT& bounds, HWND parent, HINSTANCE instance) {
   window_.Reset(CreateWindowExW(exStyle, windowClass, title, style, bounds.left, bounds.top,
@@ -194,6 +200,7 @@ LRESULT Win32Backend::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // The classic callback: wParam is the icon's id, lParam the mouse message as it came.
 LRESULT Win32Backend::OnTrayMessage(WPARAM wParam, LPARAM lParam) {
+  if (LaterIfSent(MessageWindow(), WM_BRELLOW_TRAY, wParam, lParam)) return 0;
   for (TrayPeer* peer : trays_) {
     if (peer->Id() == static_cast<UINT>(wParam)) {
       peer->Notified(static_cast<UINT>(LOWORD(lParam)));
@@ -206,6 +213,9 @@ LRESULT Win32Backend::OnTrayMessage(WPARAM wParam, LPARAM lParam) {
 LRESULT Win32Backend::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SYSCOMMAND:
+      if (((wParam & 0xFFF0) == SC_RESTORE || (wParam & 0xFFF0) == SC_CLOSE) &&
+          LaterIfSent(AppWindow(), msg, wParam, lParam))
+        return 0;
       // Restoring through the taskbar entry is the same restore a tray icon's release does.
       if ((wParam & 0xFFF0) == SC_RESTORE && minimized_) {
         plat::DispatchThrough(Program(), [this] { RestoreFromMinimized(); });

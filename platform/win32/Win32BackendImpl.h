@@ -68,6 +68,12 @@ class WindowHandler {
 
 // The window procedure of every window class of the backend.
 LRESULT CALLBACK WindowProcThunk(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// A message that runs one of the program's handlers and was sent by another thread (the shell
+// sends its tray notifications, without waiting for them; a close may be sent) is posted to
+// `window` again, to run from the message loop: true when it was. The GUI thread answers sent
+// messages while it waits for the media engine, and a handler run there would run inside the
+// handler whose engine call it waits for. Its sender gets 0, as the handler would answer.
+bool LaterIfSent(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // Registers a window class of ours (WindowProcThunk, the arrow cursor); false when refused.
 bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, HBRUSH background,
                          HICON bigIcon = nullptr, HICON smallIcon = nullptr);

@@ -143,6 +143,7 @@ LRESULT FormPeer::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_CLOSE:
+      if (LaterIfSent(Window(), msg, wParam, lParam)) return 0;
       // A borderless window can still be closed (Alt+F4); the program decides what that means.
       if (plat::IProgram* program = backend_.Program()) {
         program->CloseRequested(form_);

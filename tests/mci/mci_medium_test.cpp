@@ -126,13 +126,46 @@ std::vector<HWND> Windows(HWND parent, HWND except = nullptr) {
   return search.found;
 }
 
+// The program's own window in the foreground, as it is while the program works: the tray menu
+// makes the program's message window the foreground window, and the full-screen form is owned
+// by the application's window. Both belong to the thread that waits for the engine (here the
+// test's), and a device that activates a window as it closes sends to the foreground window.
+class ForegroundWindow {
+ public:
+  ForegroundWindow() {
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = &DefWindowProcW;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"TestForeground";
+    RegisterClassExW(&c);
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TestForeground", L"", WS_POPUP | WS_VISIBLE,
+                              0, 0, 40, 40, nullptr, nullptr, c.hInstance, nullptr);
+    TakeForeground();
+  }
+  ~ForegroundWindow() { DestroyWindow(window_); }
+  ForegroundWindow(const ForegroundWindow&) = delete;
+  ForegroundWindow& operator=(const ForegroundWindow&) = delete;
+  HWND Get() const { return window_; }
+  // As a click on a tray icon or its menu does.
+  void TakeForeground() const { SetForegroundWindow(window_); }
+
+ private:
+  HWND window_ = nullptr;
+};
+
 class MciEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Env("BRELLOW_MCI_MEDIA").empty()) GTEST_SKIP() << "run through run_under_wine.sh";
+    ASSERT_EQ(GetForegroundWindow(), foreground_.Get()) << "the test's window is not foreground";
     // What the test before played has left the sink, so what is heard now is this test's.
     ASSERT_TRUE(WaitFor(Silent, 5s));
   }
+  // The visible top-level windows of this process but the foreground window of the test's own.
+  std::vector<HWND> OtherWindows() const { return Windows(nullptr, foreground_.Get()); }
+
+  const ForegroundWindow foreground_;
   std::unique_ptr<IMediaEngine> engine_ = CreateMciEngine();
 };
 
@@ -159,7 +192,7 @@ TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
   EXPECT_TRUE(WaitFor([&] { return Hears(kind.tone); }, 5s)) << "the sink plays " << kind.tone;
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() > 200; }, 3s));
   // Opened without a display, a video shows in the device's own window.
-  EXPECT_EQ(!Windows(nullptr).empty(), kind.video) << "a window of the device's own";
+  EXPECT_EQ(!OtherWindows().empty(), kind.video) << "a window of the device's own";
 
   engine_->Pause();
   EXPECT_EQ(engine_->Mode(), TMPModes::mpPaused);
@@ -208,7 +241,7 @@ TEST_P(MciKindTest, PlaysPausesStopsSeeksAndEnds) {
   engine_->Close();
   EXPECT_FALSE(engine_->IsOpen());
   EXPECT_TRUE(WaitFor(Silent, 2s)) << "closed: its sound stops";
-  EXPECT_TRUE(WaitFor([] { return Windows(nullptr).empty(); }, 5s)) << "and its window goes";
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows().empty(); }, 5s)) << "and its window goes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MciKindTest,
@@ -221,11 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MciKindTest,
                          });
 
 // A full-screen form and its panel as the program makes them: windows of this (the owner's)
-// thread, which answers none of their messages while it waits for an engine call, as the GUI
-// thread does not. The panel counts the presses that reach it.
+// thread, the form owned by the program's window. The panel counts the presses that reach it.
 class OwnersDisplay {
  public:
-  OwnersDisplay() {
+  explicit OwnersDisplay(HWND owner) {
     WNDCLASSEXW c{};
     c.cbSize = sizeof c;
     c.lpfnWndProc = &OwnersDisplay::Proc;
@@ -233,7 +265,7 @@ class OwnersDisplay {
     c.lpszClassName = L"TestDisplay";
     RegisterClassExW(&c);
     form_ = CreateWindowExW(WS_EX_TOPMOST, L"TestDisplay", L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                            640, 480, nullptr, nullptr, c.hInstance, nullptr);
+                            640, 480, owner, nullptr, c.hInstance, nullptr);
     panel_ = CreateWindowExW(0, L"TestDisplay", L"", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480,
                              form_, nullptr, c.hInstance, nullptr);
     ShowWindow(form_, SW_SHOW);
@@ -270,11 +302,12 @@ Clock::duration Timed(const std::function<void()>& call) {
 }
 
 // The program's full-screen round: the video drawn into the panel, a press on the picture, the
-// form hidden and the song stopped, then the next Play of the same video and the next song.
-// Every call answers well within the engine's 2 s deadline (a call that reached it would have
-// cost the engine its thread), and nothing is refused.
+// form hidden and the song stopped, then the next Play of the same video and the next song,
+// each started from the tray (the program's window in the foreground again). Every call answers
+// well within the engine's 2 s deadline (a call that reached it would have cost the engine its
+// thread), and nothing is refused.
 TEST_F(MciEngineTest, VideoInTheOwnersPanelLeavesAndTheNextSongPlays) {
-  OwnersDisplay display;
+  OwnersDisplay display(foreground_.Get());
   constexpr auto Prompt = 1500ms;
   EXPECT_LT(Timed([&] { engine_->Open(Media("clip.mpg"), display.Panel()); }), 5s);
   ASSERT_TRUE(engine_->HasVideo());
@@ -295,6 +328,7 @@ TEST_F(MciEngineTest, VideoInTheOwnersPanelLeavesAndTheNextSongPlays) {
 
   // Leaving full screen: the form hides, the song stops where it is.
   ShowWindow(display.Form(), SW_HIDE);
+  foreground_.TakeForeground();
   const std::int64_t before = engine_->Position();
   EXPECT_LT(Timed([&] { engine_->Stop(); }), Prompt);
   EXPECT_EQ(engine_->Mode(), TMPModes::mpStopped);
@@ -302,7 +336,11 @@ TEST_F(MciEngineTest, VideoInTheOwnersPanelLeavesAndTheNextSongPlays) {
   EXPECT_TRUE(WaitFor(Silent, 2s));
 
   // The next Play reopens the same file without a display.
-  EXPECT_LT(Timed([&] { engine_->Open(Media("clip.mpg"), 0); }), 5s);
+  const auto reopen = Timed([&] { engine_->Open(Media("clip.mpg"), 0); });
+  EXPECT_LT(reopen, 5s);
+  std::printf("  the video reopened after leaving full screen in %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(reopen).count()));
   EXPECT_TRUE(engine_->IsOpen());
   EXPECT_TRUE(ForeignChildren(reinterpret_cast<HWND>(display.Panel())).empty())
       << "the closed device's window inside the panel went with it";
@@ -317,8 +355,14 @@ TEST_F(MciEngineTest, VideoInTheOwnersPanelLeavesAndTheNextSongPlays) {
             }),
             Prompt);
   EXPECT_TRUE(WaitFor([&] { return engine_->Position() == engine_->Length(); }, 8s));
+  // The next song opens while the full-screen form still shows, in the foreground; the form
+  // hides once it is open.
+  const auto next = Timed([&] { engine_->Open(Media("tone.wav"), 0); });
+  EXPECT_LT(next, Prompt);
+  std::printf("  the next song opened at the video's end in %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(next).count()));
   ShowWindow(display.Form(), SW_HIDE);
-  EXPECT_LT(Timed([&] { engine_->Open(Media("tone.wav"), 0); }), Prompt);
   engine_->Play();
   EXPECT_TRUE(WaitFor([] { return Hears(440); }, 5s)) << "the next song";
   EXPECT_LT(Timed([&] { engine_->Close(); }), Prompt);
