@@ -8,7 +8,7 @@
 #
 #   bash scripts/install-deps.sh --peers      # once: the peers and the X headers of the watcher
 #   cmake --build build                       # Brellow, the tone probe, the media maker, the watcher
-#   bash bench/peers.sh [BUILD_DIR]           # prints markdown tables; takes about 20 minutes
+#   bash bench/peers.sh [BUILD_DIR]           # prints markdown tables; takes about 40 minutes
 #
 # BRELLOW (BUILD_DIR/app/Brellow) names another build of the program; BASELINE names an older
 # build to measure beside it as one more player, in the same rounds and world. ROUNDS (3),
