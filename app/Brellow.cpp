@@ -32,6 +32,7 @@ int main() {
 #include <cstdio>
 #include <string>
 
+#include "core/FileSystem.h"
 #include "core/Paths.h"
 #include "platform/DeferredEngine.h"
 #include "platform/gstreamer/GstModule.h"
@@ -43,7 +44,7 @@ namespace {
 // threads and objects run its code until the process ends. Null, with the reason on stderr, when
 // no candidate loads; the player then reports the song as not playable and goes on.
 std::unique_ptr<brellow::plat::IMediaEngine> LoadGstEngine() {
-  const std::string folder = brellow::ExecutableFolder();
+  const std::string folder = brellow::ExecutableFolder(brellow::HostFileSystem());
   const std::string candidates[] = {folder + BRELLOW_MEDIA_MODULE_NAME,
                                     folder + BRELLOW_MEDIA_MODULE_INSTALLED,
                                     BRELLOW_MEDIA_MODULE_BUILT};
@@ -52,7 +53,7 @@ std::unique_ptr<brellow::plat::IMediaEngine> LoadGstEngine() {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!module) {
       // A module that is there but does not load says more than the ones that are not there.
-      if (brellow::FileExists(path)) why = dlerror();
+      if (brellow::FileExists(brellow::HostFileSystem(), path)) why = dlerror();
       continue;
     }
     auto create = reinterpret_cast<brellow::gst::CreateEngineFn>(

@@ -14,17 +14,6 @@
 
 namespace brellow {
 
-TfrmMain* frmMain = nullptr;
-std::function<std::string()> AppDirSource = [] {
-  return HostStatePlace(ProgramIdentity().StateFolder).Folder;
-};
-std::function<std::string()> StateSeedSource = [] {
-  return HostStatePlace(ProgramIdentity().StateFolder).SeedPath;
-};
-bool Dragging = false;
-int DragX = 0;
-int DragY = 0;
-
 namespace {
 
 using plat::TOpenDialog;
@@ -75,7 +64,13 @@ const TIdentity& ProgramIdentity() {
   return identity;
 }
 
-TfrmMain::TfrmMain(plat::IProgram& program) : TForm(program) {
+TStartUp HostStartUp() {
+  FileSystem& fs = HostFileSystem();
+  return {fs, HostStatePlace(fs, ProgramIdentity().StateFolder)};
+}
+
+TfrmMain::TfrmMain(plat::IProgram& program, const TStartUp& startUp)
+    : TForm(program), fs_(startUp.Files), f(startUp.Files) {
   BuildWindow();
   // tmrMain has counted since it was made (timers start enabled): the splash lasts 2000 ms from
   // here however long the rest of start-up takes.
@@ -94,23 +89,19 @@ TfrmMain::TfrmMain(plat::IProgram& program) : TForm(program) {
 
   // The state lives beside the executable, never in the current folder (or, installed where the
   // user cannot write, in the user's state folder).
-  AppDir = AppDirSource();
+  AppDir = startUp.State.Folder;
   SongCount = 0;
   std::string statePath = AppDir + StateFileName;
   // Until the user's state folder holds a file of its own, the one beside the executable is read.
-  if (!FileExists(statePath)) {
-    const std::string seed = StateSeedSource();
-    if (!seed.empty()) statePath = seed;
-  }
-  if (FileExists(statePath)) ReadStateFile(statePath, *this);
+  if (!FileExists(fs_, statePath) && !startUp.State.SeedPath.empty())
+    statePath = startUp.State.SeedPath;
+  if (FileExists(fs_, statePath)) ReadStateFile(f, statePath, *this);
   // Before any command can run, the menu matches the loaded state and SongIndex names the
   // current song's slot.
   mnuMainPopup(nullptr);
 }
 
-TfrmMain::~TfrmMain() {
-  if (frmMain == this) frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildWindow() {
   Caption = "frmMain";
@@ -182,7 +173,7 @@ void TfrmMain::tmrMainTimer(plat::TObject*) {
     icon->SetVisible(true);
   btnOK.SetVisible(true);
   // A remembered song that has gone since the last run is passed over in silence.
-  if (FileExists(CurrSong)) Play(this);
+  if (FileExists(fs_, CurrSong)) Play(this);
 }
 
 void TfrmMain::mnuAboutClick(plat::TObject*) {
@@ -217,26 +208,29 @@ void TfrmMain::imgMainMouseUp(plat::TObject*, plat::TMouseButton, plat::TShiftSt
 void TfrmMain::mnuExitClick(plat::TObject*) {
   // A failed write throws here: the run goes on with everything in place and Exit can be
   // chosen again.
-  WriteStateFile(AppDir + StateFileName, *this);
+  WriteStateFile(f, AppDir + StateFileName, *this);
   Program().DestroyForm(frmVideo);
   frmVideo = nullptr;  // events still queued must find no video window
   Program().Terminate();
 }
 
-void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video) {
-  video.OnLeaveFullScreen = [&owner](plat::TObject* Sender) {
-    owner.frmVideoLeaveFullScreen(Sender);
-  };
+void TfrmMain::ConnectVideoWindow(TfrmVideo& video) {
+  frmVideo = &video;
+  video.OnLeaveFullScreen = [this](plat::TObject* Sender) { frmVideoLeaveFullScreen(Sender); };
 }
 
 int RunBrellow(plat::IBackend& backend) {
+  return RunBrellow(backend, HostStartUp());
+}
+
+int RunBrellow(plat::IBackend& backend, const TStartUp& startUp) {
   int exitCode = 0;
   {
     plat::TApplication app(backend, ProgramIdentity().Title);
+    TfrmMain* frmMain = nullptr;
     try {
-      app.CreateForm(frmMain);
-      app.CreateForm(frmVideo);
-      ConnectVideoWindow(*frmMain, *frmVideo);
+      frmMain = &app.CreateForm<TfrmMain>(startUp);
+      frmMain->ConnectVideoWindow(app.CreateForm<TfrmVideo>());
     } catch (const std::exception& e) {
       app.ShowException(&e);
       exitCode = 1;
@@ -251,8 +245,6 @@ int RunBrellow(plat::IBackend& backend) {
       app.Run();
     }
   }  // the application destroys the windows it still owns
-  frmMain = nullptr;
-  frmVideo = nullptr;
   return exitCode;
 }
 

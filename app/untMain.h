@@ -4,8 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "core/FileSystem.h"
 #include "core/Identity.h"
 #include "core/PlayerState.h"
+#include "core/StatePlace.h"
+#include "core/Untfiles.h"
 #include "platform/Application.h"
 #include "platform/Components.h"
 #include "platform/MediaPlayer.h"
@@ -15,9 +18,20 @@ namespace brellow {
 
 class TfrmVideo;
 
+// What the main window is given at start-up: the file system it asks (the host's; a test's own
+// in the tests) and where the state file lives (AppDir and the seed read while it holds none).
+struct TStartUp {
+  FileSystem& Files;
+  TStatePlace State;
+};
+
+// The start-up of this run: the host's file system, and the state's place chosen between the
+// executable's folder and the user's state folder for the program's identity (HostStatePlace).
+TStartUp HostStartUp();
+
 class TfrmMain : public plat::TForm, public TPlayerState {
  public:
-  explicit TfrmMain(plat::IProgram& program);
+  TfrmMain(plat::IProgram& program, const TStartUp& startUp);
   ~TfrmMain() override;
 
   // ----- components, in the order the window loads them -----
@@ -42,6 +56,22 @@ class TfrmMain : public plat::TForm, public TPlayerState {
   plat::TOpenDialog OD{*this};
   plat::TOpenDialog OPD{*this};
   plat::TSaveDialog SPD{*this};
+
+  // The full-screen window, given once both windows exist (ConnectVideoWindow); null before that
+  // and once Exit destroyed it.
+  TfrmVideo* frmVideo = nullptr;
+  // Hooks the video window's events to this window's handlers and keeps it for playback. The
+  // application destroys the video window first, so this window outlives every event it gets.
+  void ConnectVideoWindow(TfrmVideo& video);
+
+  // The About window's drag: held while the left button is down on the picture after the
+  // splash, with the grab point in the picture's coordinates.
+  bool Dragging = false;
+  int DragX = 0;
+  int DragY = 0;
+
+  // The file system every file test of the handlers asks.
+  FileSystem& Files() const { return fs_; }
 
   // Song item i and remove item i (slot i), in slot order.
   plat::TMenuItem* SongItem(int slot);
@@ -88,32 +118,15 @@ class TfrmMain : public plat::TForm, public TPlayerState {
   std::function<int(int)> Random;
 
  private:
+  FileSystem& fs_;
+  LineFile f;  // the state file and the playlists are read and written through it
+
   void BuildWindow();
   void BuildTrayIcons();
   void BuildDialogs();
   void BuildMenu();
   void LeaveFullScreen();
 };
-
-extern TfrmMain* frmMain;
-
-// Where the constructor takes AppDir from, the folder that holds the state file: the
-// executable's folder, or the user's state folder when the executable's folder can hold no
-// state file (ChooseStatePlace). Tests point it at a folder of their own before the window is
-// created; the program itself never changes it.
-extern std::function<std::string()> AppDirSource;
-// A state file read at start-up while AppDir holds none: the one beside the executable when the
-// state moved to the user's folder. Empty: none.
-extern std::function<std::string()> StateSeedSource;
-
-// The drag state of the About window (one set for the program).
-extern bool Dragging;
-extern int DragX;
-extern int DragY;
-
-// Hooks the video window's events to the main window's handlers, once both windows exist. The
-// application destroys the video window first, so the main window outlives every event it gets.
-void ConnectVideoWindow(TfrmMain& owner, TfrmVideo& video);
 
 // The desktop's remote control (its media controls and media keys) on the same handlers the
 // tray icons and the menu run; the handlers themselves never learn where a command came from.
@@ -129,7 +142,9 @@ THandler RemoteCommandHandler(plat::TRemoteCommand command, plat::TMPModes mode,
 const TIdentity& ProgramIdentity();
 
 // The program's start-up and run on a given backend; returns the process exit code: 0 after a
-// normal run, 1 when start-up failed (its message shown first).
+// normal run, 1 when start-up failed (its message shown first). Without a start-up value, the
+// host's (HostStartUp).
+int RunBrellow(plat::IBackend& backend, const TStartUp& startUp);
 int RunBrellow(plat::IBackend& backend);
 
 }  // namespace brellow

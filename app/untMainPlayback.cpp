@@ -20,7 +20,7 @@ plat::TRect FullScreenRect(plat::IBackend& screen) {
 // again from its beginning), routes its picture, plays it and arms the watch.
 void TfrmMain::Play(plat::TObject*) {
   TakeFirstSongIfNone(*this);
-  if (!FileExists(CurrSong)) {
+  if (!FileExists(fs_, CurrSong)) {
     // The message is the path alone; the song that plays, the window and the watch stay as
     // they are.
     plat::ShowMessage(Program(), CurrSong);

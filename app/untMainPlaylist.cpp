@@ -45,7 +45,7 @@ void TfrmMain::mnuSong0Click(plat::TObject* Sender) {
   if (!IsUsedSlot(*this, slot)) return;
   CurrSong = Songs[slot];
   // A missing file is passed over without a message; the watch moves on from this slot.
-  if (FileExists(CurrSong)) Play(this);
+  if (FileExists(fs_, CurrSong)) Play(this);
   // Only after Play: when Play fails, SongIndex keeps its old value.
   SongIndex = slot;
 }
@@ -60,9 +60,10 @@ void TfrmMain::tmrPlayTimer(plat::TObject*) {
   }
   const auto position = Music.Position();
   const auto length = Music.Length();  // raises when nothing is open; Play keeps that from here
-  if (position < length && FileExists(CurrSong)) return;  // still playing, or paused, or stopped
+  // Still playing, or paused, or stopped.
+  if (position < length && FileExists(fs_, CurrSong)) return;
   SongIndex = AdvanceIndex(*this, Random);
-  if (FileExists(Songs[SongIndex])) {
+  if (FileExists(fs_, Songs[SongIndex])) {
     CurrSong = Songs[SongIndex];
     Play(this);
   }
@@ -107,7 +108,7 @@ void TfrmMain::mnuRemove0Click(plat::TObject* Sender) {
 
 void TfrmMain::mnuOpenClick(plat::TObject*) {
   if (!OPD.Execute()) return;  // cancelled: the playlist stays as it was
-  ReadPlaylistFile(*this, OPD.FileName);
+  ReadPlaylistFile(f, *this, OPD.FileName);
 }
 
 void TfrmMain::mnuSaveClick(plat::TObject*) {
@@ -118,12 +119,12 @@ void TfrmMain::mnuSaveClick(plat::TObject*) {
     SPD.FileName = name;
     // The dialog judged the name as typed; the ".m3u" it got afterwards may name a file that
     // nobody agreed to replace.
-    if (FileExists(name) &&
+    if (FileExists(fs_, name) &&
         !plat::Confirm(Program(), name + " already exists.\nDo you want to replace it?")) {
       return;
     }
   }
-  WritePlaylistFile(*this, name);
+  WritePlaylistFile(f, *this, name);
 }
 
 }  // namespace brellow

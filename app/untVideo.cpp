@@ -2,8 +2,6 @@
 
 namespace brellow {
 
-TfrmVideo* frmVideo = nullptr;
-
 namespace {
 // The window's designed client size; showing it maximized overrides this.
 constexpr int DesignWidth = 688;

@@ -22,6 +22,4 @@ class TfrmVideo : public plat::TForm {
   plat::TNotifyEvent OnLeaveFullScreen;
 };
 
-extern TfrmVideo* frmVideo;
-
 }  // namespace brellow

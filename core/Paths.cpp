@@ -80,35 +80,34 @@ std::string PlaylistFolder(std::string_view playlistPath, PathStyle style) {
   return folder;
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(FileSystem& fs, const std::string& path) {
   // A path with a NUL byte cannot name a file; the C call would see only its first part.
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   FileInfo info;
-  return HostFileSystem().PathInfo(path, true, info) == 0 && info.kind == FileKind::Regular;
+  return fs.PathInfo(path, true, info) == 0 && info.kind == FileKind::Regular;
 }
 
-std::string ExecutablePath() {
-  return HostFileSystem().ExecutablePath();
+std::string ExecutablePath(FileSystem& fs) {
+  return fs.ExecutablePath();
 }
 
-std::string ExecutableFolder() {
-  return ExtractFilePath(ExecutablePath());
+std::string ExecutableFolder(FileSystem& fs) {
+  return ExtractFilePath(ExecutablePath(fs));
 }
 
-bool CanWriteFile(const std::string& path) {
-  return FileExists(path) && HostFileSystem().MayWrite(path) == 0;
+bool CanWriteFile(FileSystem& fs, const std::string& path) {
+  return FileExists(fs, path) && fs.MayWrite(path) == 0;
 }
 
-bool CanCreateFileIn(const std::string& folder) {
+bool CanCreateFileIn(FileSystem& fs, const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return false;
   FileInfo info;
-  if (HostFileSystem().PathInfo(folder, true, info) != 0 || info.kind != FileKind::Folder)
-    return false;
+  if (fs.PathInfo(folder, true, info) != 0 || info.kind != FileKind::Folder) return false;
   // The host's answer also covers a read-only mount, which the permission bits do not show.
-  return HostFileSystem().MayWrite(folder) == 0;
+  return fs.MayWrite(folder) == 0;
 }
 
-bool MakeFolders(const std::string& folder) {
+bool MakeFolders(FileSystem& fs, const std::string& folder) {
   if (folder.empty() || folder.find('\0') != std::string::npos) return false;
   // Without its final separators, except where one is all a root has ("/", "C:\\").
   std::string path = folder;
@@ -117,14 +116,14 @@ bool MakeFolders(const std::string& folder) {
     path.pop_back();
   }
   FileInfo info;
-  if (HostFileSystem().PathInfo(path, true, info) == 0) return info.kind == FileKind::Folder;
+  if (fs.PathInfo(path, true, info) == 0) return info.kind == FileKind::Folder;
   // The parent first; each call is one separator shorter, so this ends at a root or a relative
   // first part.
   const std::string parent = ExtractFilePath(path);
-  if (!parent.empty() && parent.size() < path.size() && !MakeFolders(parent)) return false;
-  const int err = HostFileSystem().MakeFolder(path);
+  if (!parent.empty() && parent.size() < path.size() && !MakeFolders(fs, parent)) return false;
+  const int err = fs.MakeFolder(path);
   if (err != 0 && err != EEXIST) return false;
-  return HostFileSystem().PathInfo(path, true, info) == 0 && info.kind == FileKind::Folder;
+  return fs.PathInfo(path, true, info) == 0 && info.kind == FileKind::Folder;
 }
 
 }  // namespace brellow

@@ -9,6 +9,8 @@
 
 namespace brellow {
 
+class FileSystem;
+
 enum class PathStyle { Windows, Posix };
 
 #ifdef _WIN32
@@ -46,21 +48,24 @@ std::string UpperCaseAscii(std::string_view text);
 // POSIX: "/home/a/list.m3u" -> "/home/a"; "/list.m3u" -> "/".
 std::string PlaylistFolder(std::string_view playlistPath, PathStyle style = HostPathStyle);
 
+// The functions below ask the file system they are given: the host's in the program, a double in
+// a test.
+
 // True only when the path names a regular file, after following links. False for a folder, a
 // FIFO, a device, a socket, a dangling link and the empty path. Never opens or blocks on what it
 // tests.
-bool FileExists(const std::string& path);
+bool FileExists(FileSystem& fs, const std::string& path);
 
 // The running executable's full path (from the host), and its folder with a final separator.
-std::string ExecutablePath();
-std::string ExecutableFolder();
+std::string ExecutablePath(FileSystem& fs);
+std::string ExecutableFolder(FileSystem& fs);
 
 // Whether this process may write the existing file in place (follows links).
-bool CanWriteFile(const std::string& path);
+bool CanWriteFile(FileSystem& fs, const std::string& path);
 // Whether the folder takes a new file from this process: an existing, searchable, writable
 // folder on a file system mounted for writing.
-bool CanCreateFileIn(const std::string& folder);
+bool CanCreateFileIn(FileSystem& fs, const std::string& folder);
 // Creates the folder and its missing parents; true when it exists afterwards.
-bool MakeFolders(const std::string& folder);
+bool MakeFolders(FileSystem& fs, const std::string& folder);
 
 }  // namespace brellow

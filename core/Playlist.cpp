@@ -109,23 +109,24 @@ std::string ResolvePlaylistLine(const std::string& playlistPath, const std::stri
   return folder + PathDelimiter(style) + line;
 }
 
-void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath, PathStyle style) {
+void ReadPlaylistFile(LineFile& f, TPlayerState& s, const std::string& playlistPath,
+                      PathStyle style) {
   // A save of this playlist cut short by a crash left its hidden temporary file beside it; the
   // next save would sweep it, but a playlist that is only ever opened again would keep it.
-  RemoveSaveLeftovers(playlistPath);
+  f.RemoveSaveLeftovers(playlistPath);
   s.SongCount = 0;
   try {
-    ReadStart(playlistPath);
+    f.ReadStart(playlistPath);
     std::string line;
     // Every line is only a candidate: comments, URLs, keys and garbage fail the existence test
     // and are skipped; nothing is ever expanded or run.
-    while (s.SongCount < MaxSongs && Reading(line)) {
+    while (s.SongCount < MaxSongs && f.Reading(line)) {
       std::string path = ResolvePlaylistLine(playlistPath, line, style);
-      if (!FileExists(path)) continue;
+      if (!FileExists(f.Files(), path)) continue;
       Slot(s, s.SongCount) = std::move(path);
       ++s.SongCount;
     }
-    MyClose();
+    f.MyClose();
   } catch (...) {
     // The songs read before the failure stay and SongIndex keeps its value where it still names
     // one of them. Invariant: 0 <= SongIndex < SongCount whenever SongCount > 0. An index past
@@ -141,16 +142,16 @@ std::string PlaylistSaveName(const std::string& chosen, PathStyle style) {
   return FileExtension(chosen, style).empty() ? chosen + ".m3u" : chosen;
 }
 
-void WritePlaylistFile(TPlayerState& s, const std::string& path) {
-  WriteStart(path);
+void WritePlaylistFile(LineFile& f, TPlayerState& s, const std::string& path) {
+  f.WriteStart(path);
   const int count = std::clamp(s.SongCount, 0, MaxSongs);
   for (int i = 0; i < count; ++i) {
     // A missing song is left out of the file but stays in the playlist. A path with a line end
     // could not be read back as one line.
     const std::string& song = Slot(s, i);
-    if (IsStorablePath(song) && FileExists(song)) Writing(song);
+    if (IsStorablePath(song) && FileExists(f.Files(), song)) f.Writing(song);
   }
-  MyClose();
+  f.MyClose();
   s.SongIndex = 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Paths.h"
 #include "core/PlayerState.h"
+#include "core/Untfiles.h"
 
 namespace brellow {
 
@@ -49,17 +50,18 @@ std::string ResolvePlaylistLine(const std::string& playlistPath, const std::stri
                                 PathStyle style = HostPathStyle);
 
 // Open Playlist after the dialog: first removes what an interrupted save of the same file left
-// beside it (RemoveSaveLeftovers); SongCount := 0, then reads the file through the line files,
+// beside it (RemoveSaveLeftovers); SongCount := 0, then reads the file through `f`,
 // keeping each line whose resolved path is an existing file, at most MaxSongs (the rest of the
 // file is not read); SongIndex := 0 at the end. Raises EInOutError (the songs read so far stay,
 // SongIndex is then not reset but brought inside them when any were read).
-void ReadPlaylistFile(TPlayerState& s, const std::string& playlistPath,
+// Whether a file exists is asked of f's file system.
+void ReadPlaylistFile(LineFile& f, TPlayerState& s, const std::string& playlistPath,
                       PathStyle style = HostPathStyle);
 
 // Save Playlist: the name to write to: ".m3u" appended when the name has no extension.
 std::string PlaylistSaveName(const std::string& chosen, PathStyle style = HostPathStyle);
-// Writes the used slots whose files exist, in order, then SongIndex := 0. Raises EInOutError
-// (SongIndex then not reset).
-void WritePlaylistFile(TPlayerState& s, const std::string& path);
+// Writes the used slots whose files exist, in order, through `f`, then SongIndex := 0. Raises
+// EInOutError (SongIndex then not reset).
+void WritePlaylistFile(LineFile& f, TPlayerState& s, const std::string& path);
 
 }  // namespace brellow

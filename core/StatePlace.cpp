@@ -6,34 +6,36 @@
 
 namespace brellow {
 
-TStatePlace ChooseStatePlace(const std::string& exeFolder, const std::string& userFolder) {
+TStatePlace ChooseStatePlace(FileSystem& fs, const std::string& exeFolder,
+                             const std::string& userFolder) {
   const std::string besideExe = exeFolder + StateFileName;
   // Invariant: whichever folder is chosen, the state written at Exit is the one read at the next
   // start. So a file beside the executable that cannot be written must not stay the one read.
   // The state file is only ever replaced whole, never written in place (a failure half-way would
   // empty it): a folder that takes no new file cannot hold it, even where the file there could
   // be written.
-  if (CanCreateFileIn(exeFolder)) {
+  if (CanCreateFileIn(fs, exeFolder)) {
     // A state saved in the user's folder while this folder was read-only is read until the first
     // Exit writes one here: a folder that became writable must not hide it.
     const std::string inUserFolder = userFolder.empty() ? "" : userFolder + StateFileName;
-    const bool seed = !FileExists(besideExe) && !inUserFolder.empty() && FileExists(inUserFolder);
+    const bool seed =
+        !FileExists(fs, besideExe) && !inUserFolder.empty() && FileExists(fs, inUserFolder);
     return {exeFolder, seed ? inUserFolder : ""};
   }
   if (userFolder.empty()) return {exeFolder, ""};  // nowhere else: Exit reports the refusal
-  return {userFolder, FileExists(besideExe) ? besideExe : ""};
+  return {userFolder, FileExists(fs, besideExe) ? besideExe : ""};
 }
 
-std::string UserStateFolder(const std::string& folderName) {
-  const std::string root = HostFileSystem().UserStateRoot();
+std::string UserStateFolder(FileSystem& fs, const std::string& folderName) {
+  const std::string root = fs.UserStateRoot();
   if (root.empty() || folderName.empty()) return {};
   return root + folderName + PathDelimiter();
 }
 
-TStatePlace HostStatePlace(const std::string& folderName) {
-  const std::string userFolder = UserStateFolder(folderName);
-  TStatePlace place = ChooseStatePlace(ExecutableFolder(), userFolder);
-  if (!userFolder.empty() && place.Folder == userFolder) MakeFolders(userFolder);
+TStatePlace HostStatePlace(FileSystem& fs, const std::string& folderName) {
+  const std::string userFolder = UserStateFolder(fs, folderName);
+  TStatePlace place = ChooseStatePlace(fs, ExecutableFolder(fs), userFolder);
+  if (!userFolder.empty() && place.Folder == userFolder) MakeFolders(fs, userFolder);
   return place;
 }
 

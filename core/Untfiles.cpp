@@ -55,7 +55,7 @@ constexpr ErrnoCode ErrnoTable[] = {
 #endif
 };
 
-// Misuse of the shared file, raised with the runtime's own codes.
+// Misuse of a line file, raised with the runtime's own codes.
 constexpr int CodeCloseWhenClosed = 103;
 constexpr int CodeNotOpenForInput = 104;
 constexpr int CodeNotOpenForOutput = 105;
@@ -189,11 +189,6 @@ void RaiseInOutError(int err) {
 }
 
 // ---- LineFile ----------------------------------------------------------------------------------
-
-void LineFile::UseFileSystem(FileSystem& fs) {
-  Release();
-  fs_ = &fs;
-}
 
 // Closes what is open and removes an unfinished temporary file: the target stays as it was. A
 // temporary file that cannot be removed now is left to the next save's sweep.
@@ -460,37 +455,6 @@ void LineFile::MyClose() {
   const std::string folder = ExtractFilePath(target_);
   (void)fs_->SyncFolder(folder.empty() ? "." : folder);
   Release();
-}
-
-// ---- The shared file and its five operations ----------------------------------------------------
-
-LineFile& SharedLineFile() {
-  static LineFile f;
-  return f;
-}
-
-void ReadStart(const std::string& FileName) {
-  SharedLineFile().ReadStart(FileName);
-}
-
-void WriteStart(const std::string& FileName, TInPlace inPlace) {
-  SharedLineFile().WriteStart(FileName, inPlace);
-}
-
-bool Reading(std::string& Line) {
-  return SharedLineFile().Reading(Line);
-}
-
-void Writing(const std::string& Line) {
-  SharedLineFile().Writing(Line);
-}
-
-void MyClose() {
-  SharedLineFile().MyClose();
-}
-
-void RemoveSaveLeftovers(const std::string& FileName) {
-  SharedLineFile().RemoveSaveLeftovers(FileName);
 }
 
 }  // namespace brellow

@@ -1,5 +1,7 @@
 #pragma once
-// Line files: one shared text file, read or written a line at a time.
+// Line files: a text file read or written a line at a time. Whoever reads or writes one (the
+// state file, a playlist) is given the LineFile to work on; there is no file shared by the
+// program.
 // Lines end in CR LF when written; LF and CR LF end a line when read, a lone CR is dropped, a
 // byte 26 at the start of a line ends the file, and a last line without a line end counts. A line
 // longer than MaxLineLength is cut there and the rest of it skipped, so no file, however long its
@@ -58,17 +60,18 @@ inline constexpr char EndOfFileMark = 26;
 // The longest line Reading hands out, far above any path.
 inline constexpr std::size_t MaxLineLength = 64 * 1024;
 
-// One line file. The program shares one (SharedLineFile, behind the five functions below); a
-// test may give it a file-system double.
+// One line file, going through the file system it is made with (the host's in the program, a
+// double in a test). At most one file is open on it at a time.
 class LineFile {
  public:
-  explicit LineFile(FileSystem& fs = HostFileSystem()) : fs_(&fs) {}
+  explicit LineFile(FileSystem& fs) : fs_(&fs) {}
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
   ~LineFile() { Release(); }
 
-  // Abandons whatever is open and goes through fs from now on.
-  void UseFileSystem(FileSystem& fs);
+  // The file system this file goes through; a reader asks it whether the paths it reads name
+  // files.
+  FileSystem& Files() const { return *fs_; }
 
   // Opens an existing regular file for reading. Never blocks: a FIFO, device or folder raises
   // code 5 without being read. On failure the file stays closed.
@@ -120,17 +123,5 @@ class LineFile {
   bool inPlace_ = false;  // writing the target itself: every byte waits in out_ until MyClose
   std::string out_;       // buffered bytes not yet written
 };
-
-// The one shared file of the program, f.
-LineFile& SharedLineFile();
-
-// The five operations on the shared file.
-void ReadStart(const std::string& FileName);
-void WriteStart(const std::string& FileName, TInPlace inPlace = TInPlace::Allowed);
-bool Reading(std::string& Line);
-void Writing(const std::string& Line);
-void MyClose();
-// RemoveSaveLeftovers on the shared file.
-void RemoveSaveLeftovers(const std::string& FileName);
 
 }  // namespace brellow

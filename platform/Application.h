@@ -26,15 +26,14 @@ class TApplication final : public IProgram {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
-  // Creates a form owned by the application, made with it, and stores it in `global`; the first
-  // becomes the main form. When the constructor throws, `global` is cleared and the exception
-  // goes on.
-  template <class TFormClass>
-  void CreateForm(TFormClass*& global) {
-    global = nullptr;
-    auto form = std::make_unique<TFormClass>(*this);
-    global = form.get();
+  // Creates a form owned by the application, made with it and then `args`, and returns it; the
+  // first becomes the main form. An exception from the constructor goes on, and nothing is kept.
+  template <class TFormClass, class... Args>
+  TFormClass& CreateForm(Args&&... args) {
+    auto form = std::make_unique<TFormClass>(*this, std::forward<Args>(args)...);
+    TFormClass& made = *form;
     Adopt(std::move(form));
+    return made;
   }
 
   // Shows the main form, then dispatches events until Terminate.

@@ -8,10 +8,11 @@
 #              window does not include the main window;
 #   the shared headers (plain types, peers, the program's interface, the backend's) include no
 #   component; a backend includes neither app/, the application object nor another backend; no
-#   global application object anywhere.
+#   global application object anywhere, and no global of the program's state in app/ or core/.
 # So <windows.h> appears only in platform/win32/, core/Win32FileSystem.cpp and app/Brellow.cpp.
 set -uo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+here=$(cd "$(dirname "$0")" && pwd)
+root=${1:-$(cd "$here/.." && pwd)}
 cd "$root" || exit 2
 
 # Files of core/ that may include operating-system headers: the host's side of the file-system
@@ -115,6 +116,23 @@ while IFS= read -r file; do
     fail "$file" "uses a global application object: take the program from the owner"
   fi
 done < <(find platform app -name '*.h' -o -name '*.cpp' | sort)
+
+# The program's state is held by what owns it and handed down: the main window holds its video
+# window, the drag state and the line file; the state file's place is a start-up value; a path
+# helper is given the file system it asks. So app/ and core/ define no variable with static
+# storage that is not const (check_globals.awk finds them), except these, which hold nothing of
+# the program: the host's file system (one per process, the operating system's calls) and the
+# random source of the temporary files' names.
+static_allowed=(core/PosixFileSystem.cpp:host core/Win32FileSystem.cpp:host core/Untfiles.cpp:random)
+while IFS= read -r file; do
+  while IFS= read -r hit; do
+    name=${hit#*: }
+    allowed=no
+    for a in "${static_allowed[@]}"; do [ "$a" = "$file:$name" ] && allowed=yes; done
+    [ $allowed = yes ] ||
+      fail "$file" "line ${hit%%:*} holds state in a global ($name): hand it to its owner instead"
+  done < <(awk -f "$here/check_globals.awk" "$file")
+done < <(find app core -name '*.h' -o -name '*.cpp' | sort)
 
 # The program's names come from its identity (app/, handed to the backend's factory): none is
 # written in a string under platform/, so no backend repeats them.

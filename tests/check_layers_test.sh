@@ -55,6 +55,18 @@ cases=(
   "platform/win32/Win32App.cpp|constexpr wchar_t Planted[] = L\"BrellowPlanted\";|fail"
   "platform/qt/QtMpris.cpp|const char* Planted() { return \"Quenloft\"; }|fail"
   "platform/qt/QtMpris.cpp|// \"Quenloft\" is the identity's title, read from there|pass"
+  "app/untMain.cpp|TfrmMain* frmMain = nullptr;|fail"
+  "app/untVideo.h|namespace brellow { extern TfrmVideo* frmVideo; }|fail"
+  "app/untMain.cpp|std::function<std::string()> AppDirSource = [] { return std::string(); };|fail"
+  "core/StatePlace.cpp|std::string StateSeed;|fail"
+  "app/untMain.cpp|bool Dragging = false;|fail"
+  "app/untMainMenu.cpp|int DragX, DragY;|fail"
+  "core/Untfiles.cpp|LineFile& Shared() { static LineFile f{HostFileSystem()}; return f; }|fail"
+  "app/untMainPlaylist.cpp|struct Planted { static int count; };|fail"
+  "app/untMain.cpp|constexpr const char* Planted = \"x\";|pass"
+  "core/Paths.cpp|const std::string& Planted(FileSystem& fs, int n = 0);|pass"
+  "app/untMainMenu.cpp|int Planted(int n) { static constexpr int k = 2; int m = n * k; return m; }|pass"
+  "core/Playlist.cpp|struct Planted { int x = 0; static int Count(); };|pass"
 )
 
 copy_tree

@@ -29,28 +29,20 @@
 #include "core/StateFile.h"
 #include "platform/Application.h"
 #include "platform/fake/FakeBackend.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/support/TempFiles.h"
 
 namespace brellow::testing {
 
-// Only the temporary folder and the AppDir seam; for tests that run the whole RunBrellow on a
-// backend of their own (it makes its own application object).
+// Only the temporary folder and the start-up value that points the state file at it; for tests
+// that run the whole RunBrellow on a backend of their own (it makes its own application object).
 class TempDirFixture : public ::testing::Test {
  protected:
-  TempDirFixture() : dir_(folder_.Root() + PathDelimiter()) {
-    savedAppDirSource_ = AppDirSource;
-    savedStateSeedSource_ = StateSeedSource;
-    AppDirSource = [dir = dir_] { return dir; };
-    StateSeedSource = [] { return std::string(); };
-    // The drag state belongs to the program, not to one window: start each test from rest.
-    Dragging = false;
-    DragX = 0;
-    DragY = 0;
-  }
-  ~TempDirFixture() override {
-    AppDirSource = savedAppDirSource_;
-    StateSeedSource = savedStateSeedSource_;
-  }
+  TempDirFixture() : dir_(folder_.Root() + PathDelimiter()) {}
+
+  // What the main window is given: the state file in the stand-in executable folder, no seed,
+  // and `fs` (the host's unless a test gives a double) for every file it asks about.
+  TStartUp StartUpValue(FileSystem& fs = HostFileSystem()) const { return {fs, {dir_, ""}}; }
 
   // The stand-in executable folder, with its final separator.
   const std::string& Dir() const { return dir_; }
@@ -73,8 +65,6 @@ class TempDirFixture : public ::testing::Test {
  private:
   TempDir folder_{"brellow-app"};
   std::string dir_;
-  std::function<std::string()> savedAppDirSource_;
-  std::function<std::string()> savedStateSeedSource_;
 };
 
 // The application object on a fake backend, titled as the program titles it; the windows are
@@ -82,18 +72,15 @@ class TempDirFixture : public ::testing::Test {
 class AppFixture : public TempDirFixture {
  protected:
   AppFixture() : app(std::make_unique<plat::TApplication>(backend, ProgramIdentity().Title)) {}
-  ~AppFixture() override {
-    app.reset();  // destroys the windows it still owns
-    frmMain = nullptr;
-    frmVideo = nullptr;
-  }
+  ~AppFixture() override { app.reset(); }  // destroys the windows it still owns
 
-  // Creates frmMain, then frmVideo, as the program's start-up does (without the loop); an
-  // exception from a constructor goes on to the caller.
+  // Creates the main window, then the video window, and gives the second to the first, as the
+  // program's start-up does (without the loop); an exception from a constructor goes on to the
+  // caller.
   void CreateForms() {
-    app->CreateForm(frmMain);
-    app->CreateForm(frmVideo);
-    ConnectVideoWindow(*frmMain, *frmVideo);
+    main_ = nullptr;
+    main_ = &app->CreateForm<TfrmMain>(StartUpValue(files));
+    main_->ConnectVideoWindow(app->CreateForm<TfrmVideo>());
   }
   // CreateForms, then the loop's start: the main window shows as the splash. The fake loop
   // returns at once; tests drive time with backend.Advance.
@@ -104,7 +91,9 @@ class AppFixture : public TempDirFixture {
   // The splash's 2000 ms on the virtual clock: tmrMain fires.
   void EndSplash() { backend.Advance(2000); }
 
-  TfrmMain& Main() { return *frmMain; }
+  TfrmMain& Main() { return *main_; }
+  // The video window the main window holds; null once Exit destroyed it.
+  TfrmVideo* Video() { return main_->frmVideo; }
 
   // A right-button release on a tray icon (trayPlay unless given): the refresh runs, then the
   // menu "opens" and `item` is picked (nullptr: closed without a pick).
@@ -167,7 +156,12 @@ class AppFixture : public TempDirFixture {
   }
 
   plat::fake::FakeBackend backend;
+  // The file system the main window is given: the host's until a test makes a call of it fail.
+  FaultyFileSystem files;
   std::unique_ptr<plat::TApplication> app;
+
+ private:
+  TfrmMain* main_ = nullptr;  // the last main window CreateForms made
 };
 
 }  // namespace brellow::testing

@@ -2,6 +2,7 @@
 // on the real main and video windows over the fake device.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class PlaybackTest : public testing::AppFixture {
     EndSplash();  // no state file: nothing plays, the tray icons are up
   }
   void PressPanel(TMouseButton button, plat::TShiftState shift, int x, int y) {
-    Dispatch([&] { frmVideo->Panel.OnMouseDown(&frmVideo->Panel, button, shift, x, y); });
+    Dispatch([&] { Video()->Panel.OnMouseDown(&Video()->Panel, button, shift, x, y); });
   }
 };
 
@@ -86,6 +87,18 @@ TEST_F(PlaybackTest, MissingFileLeavesTheSongThatPlaysAlone) {
   EXPECT_TRUE(Main().tmrPlay.Enabled());
 }
 
+// Play asks the file system the main window was given: a song that is on the disk but that this
+// file system cannot see is missing, and nothing opens.
+TEST_F(PlaybackTest, PlayAsksTheWindowsOwnFileSystem) {
+  SetPlaylist({Song("there.mp3")});
+  files.FailAlways(testing::FsCall::PathInfo, ENOENT);
+  PlaySlot(0);
+  ASSERT_EQ(backend.messages.size(), 1u);
+  EXPECT_EQ(backend.messages[0].text, Main().Songs[0]);
+  EXPECT_EQ(backend.lastEngine->openCount, 0);
+  EXPECT_FALSE(Main().tmrPlay.Enabled());
+}
+
 // A failed open is shown once, closes the watch as well as the device, and leaves the video
 // window as it was; whether Play came from the tray or from the watch's advance.
 TEST_F(PlaybackTest, FailedOpenIsShownOnceAndSwitchesTheWatchOff) {
@@ -101,7 +114,7 @@ TEST_F(PlaybackTest, FailedOpenIsShownOnceAndSwitchesTheWatchOff) {
     backend.media.failures[bad] = "No decoder can play this file";
     SetPlaylist({Song("clip.avi", 1000), bad});
     PlaySlot(0);
-    ASSERT_TRUE(frmVideo->Visible());
+    ASSERT_TRUE(Video()->Visible());
 
     if (c.viaWatch) {
       backend.Advance(1000);  // clip.avi ends at the tick: the watch moves on to the bad file
@@ -115,12 +128,12 @@ TEST_F(PlaybackTest, FailedOpenIsShownOnceAndSwitchesTheWatchOff) {
     EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
     EXPECT_FALSE(Device().IsOpen());
     EXPECT_FALSE(Main().tmrPlay.Enabled());
-    EXPECT_TRUE(frmVideo->Visible());
+    EXPECT_TRUE(Video()->Visible());
 
     backend.Advance(5000);  // no watch: no "No MCI device open" every second
     EXPECT_EQ(backend.messages.size(), 1u);
     Main().FullScreenMode = false;
-    frmVideo->Hide();
+    Video()->Hide();
   }
 }
 
@@ -229,17 +242,17 @@ TEST_F(PlaybackTest, PictureGoesFullScreenOnlyForVideoInFullScreenMode) {
     SCOPED_TRACE(std::string(c.file) + (c.fullScreen ? " full screen" : " windowed"));
     // Each case from the start-up state: no display remembered, the window hidden.
     Main().Music.SetDisplay(nullptr);
-    frmVideo->Hide();
+    Video()->Hide();
     Main().FullScreenMode = c.fullScreen;
     SetPlaylist({Song(c.file)});
     PlaySlot(0);
 
-    EXPECT_EQ(frmVideo->Visible(), c.inPanel);
+    EXPECT_EQ(Video()->Visible(), c.inPanel);
     EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
     EXPECT_TRUE(Main().tmrPlay.Enabled());
     if (c.inPanel) {
-      EXPECT_EQ(Main().Music.Display(), &frmVideo->Panel);
-      EXPECT_EQ(Device().window(), frmVideo->Panel.Handle());
+      EXPECT_EQ(Main().Music.Display(), &Video()->Panel);
+      EXPECT_EQ(Device().window(), Video()->Panel.Handle());
       EXPECT_EQ(Device().renderRect.Left, 0);
       EXPECT_EQ(Device().renderRect.Top, 0);
       EXPECT_EQ(Device().renderRect.Width, 1920);
@@ -255,12 +268,12 @@ TEST_F(PlaybackTest, MusicAfterAFullScreenVideoHidesTheWindow) {
   Main().FullScreenMode = true;
   SetPlaylist({Song("clip.avi"), Song("song.mp3")});
   PlaySlot(0);
-  ASSERT_TRUE(frmVideo->Visible());
+  ASSERT_TRUE(Video()->Visible());
 
   Main().trayNext.LeftButtonReleased();
 
   EXPECT_EQ(Device().path, Main().Songs[1]);
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_EQ(Main().Music.Display(), nullptr);
   EXPECT_TRUE(Main().FullScreenMode);
 }
@@ -287,7 +300,7 @@ TEST_F(PlaybackTest, AnyPressOnThePanelLeavesFullScreenAndStops) {
     PressPanel(c.button, c.shift, c.x, c.y);
 
     EXPECT_FALSE(Main().FullScreenMode);
-    EXPECT_FALSE(frmVideo->Visible());
+    EXPECT_FALSE(Video()->Visible());
     EXPECT_EQ(Main().Music.Display(), nullptr);
     EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
     EXPECT_EQ(Device().Position(), 1500);
@@ -302,7 +315,7 @@ TEST_F(PlaybackTest, AnyPressOnThePanelLeavesFullScreenAndStops) {
     Main().trayPlay.LeftButtonReleased();
     EXPECT_EQ(Device().Position(), 0);
     EXPECT_EQ(Device().window(), 0u);
-    EXPECT_FALSE(frmVideo->Visible());
+    EXPECT_FALSE(Video()->Visible());
   }
 }
 
@@ -317,18 +330,18 @@ TEST_F(PlaybackTest, TrayStopDuringAFullScreenVideoKeepsTheWindowUntilAPress) {
 
   Main().trayStop.LeftButtonReleased();
 
-  EXPECT_TRUE(frmVideo->Visible());
+  EXPECT_TRUE(Video()->Visible());
   EXPECT_TRUE(Main().FullScreenMode);
-  EXPECT_EQ(Main().Music.Display(), &frmVideo->Panel);
+  EXPECT_EQ(Main().Music.Display(), &Video()->Panel);
   EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
   EXPECT_EQ(Device().Position(), 1200);
   EXPECT_FALSE(Main().tmrPlay.Enabled());
   backend.Advance(3000);
-  EXPECT_TRUE(frmVideo->Visible());
+  EXPECT_TRUE(Video()->Visible());
 
   PressPanel(TMouseButton::mbLeft, 0, 300, 200);
 
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_FALSE(Main().FullScreenMode);
   EXPECT_EQ(Main().Music.Display(), nullptr);
   EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
@@ -342,12 +355,12 @@ TEST_F(PlaybackTest, PressOnAVideoWindowWithoutOwnerOnlyHidesIt) {
   Main().FullScreenMode = true;
   SetPlaylist({Song("clip.avi", 10000)});
   PlaySlot(0);
-  ASSERT_TRUE(frmVideo->Visible());
-  frmVideo->OnLeaveFullScreen = nullptr;
+  ASSERT_TRUE(Video()->Visible());
+  Video()->OnLeaveFullScreen = nullptr;
 
   PressPanel(TMouseButton::mbLeft, 0, 5, 5);
 
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_TRUE(Main().FullScreenMode);
   EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
   EXPECT_TRUE(backend.messages.empty());
@@ -367,9 +380,9 @@ TEST_F(PlaybackTest, FullScreenOnMovesAPlayingOrPausedVideoWithoutReopening) {
     ChooseMenuItem(Main().mnuFullScreen);
 
     EXPECT_TRUE(Main().FullScreenMode);
-    EXPECT_TRUE(frmVideo->Visible());
-    EXPECT_EQ(Main().Music.Display(), &frmVideo->Panel);
-    EXPECT_EQ(Device().window(), frmVideo->Panel.Handle());
+    EXPECT_TRUE(Video()->Visible());
+    EXPECT_EQ(Main().Music.Display(), &Video()->Panel);
+    EXPECT_EQ(Device().window(), Video()->Panel.Handle());
     EXPECT_EQ(Device().renderRect.Width, backend.screenWidth);
     EXPECT_EQ(Device().renderRect.Height, backend.screenHeight);
     EXPECT_EQ(Device().openCount, opens);
@@ -386,7 +399,7 @@ TEST_F(PlaybackTest, FullScreenOnWithMusicOnlySetsTheMode) {
   ChooseMenuItem(Main().mnuFullScreen);
 
   EXPECT_TRUE(Main().FullScreenMode);
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_EQ(Main().Music.Display(), nullptr);
   EXPECT_EQ(Device().Mode(), TMPModes::mpPlaying);
 }
@@ -403,7 +416,7 @@ TEST_F(PlaybackTest, FullScreenOffStopsWhateverPlays) {
     ChooseMenuItem(Main().mnuFullScreen);
 
     EXPECT_FALSE(Main().FullScreenMode);
-    EXPECT_FALSE(frmVideo->Visible());
+    EXPECT_FALSE(Video()->Visible());
     EXPECT_EQ(Main().Music.Display(), nullptr);
     EXPECT_EQ(Device().Mode(), TMPModes::mpStopped);
     EXPECT_TRUE(Main().tmrPlay.Enabled());
@@ -419,10 +432,10 @@ TEST_F(PlaybackTest, AfterExitDestroyedTheVideoWindowPlaybackGoesOnWithoutIt) {
   Main().FullScreenMode = true;
   SetPlaylist({Song("clip.avi", 10000)});
   PlaySlot(0);
-  ASSERT_EQ(Device().window(), frmVideo->Panel.Handle());
+  ASSERT_EQ(Device().window(), Video()->Panel.Handle());
 
   ChooseMenuItem(Main().mnuExit);
-  ASSERT_EQ(frmVideo, nullptr);
+  ASSERT_EQ(Video(), nullptr);
   EXPECT_EQ(Main().Music.Display(), nullptr);
   EXPECT_EQ(Device().window(), 0u);  // handed back to the device's own window
 

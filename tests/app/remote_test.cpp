@@ -233,7 +233,7 @@ TEST_F(RemoteTest, QuitRunsExitWithItsStateFile) {
   PlaySlot(1);
   Send(TRemoteCommand::Quit);
   EXPECT_TRUE(backend.quitRequested);
-  EXPECT_EQ(frmVideo, nullptr);
+  EXPECT_EQ(Video(), nullptr);
   EXPECT_EQ(testing::ReadBytes(StatePath()),
             "Shuffle Mode\r\n" + b_ + "\r\n" + a_ + "\r\n" + b_ + "\r\n" + c_ + "\r\n");
 }
@@ -244,7 +244,7 @@ TEST_F(RemoteTest, QuitThatCannotWriteTheStateFileShowsTheErrorAndTheRunGoesOn) 
   EXPECT_FALSE(backend.quitRequested);
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].text, "File access denied.");
-  EXPECT_NE(frmVideo, nullptr);
+  EXPECT_NE(Video(), nullptr);
 }
 
 TEST_F(RemoteTest, StateReadsTheCurrentSongItsSlotAndTheLengthOfTheOpenSong) {
@@ -380,7 +380,7 @@ TEST_F(RemoteAbsentTest, WithoutARemoteTheProgramRunsAsBefore) {
   plat::fake::FakeBackend backend;
   backend.remoteAvailable = false;
   WriteState({"Shuffle Mode", ""});
-  EXPECT_EQ(RunBrellow(backend), 0);
+  EXPECT_EQ(RunBrellow(backend, StartUpValue()), 0);
   EXPECT_EQ(backend.remote, nullptr);
   EXPECT_TRUE(backend.messages.empty());
 }

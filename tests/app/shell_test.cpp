@@ -73,7 +73,7 @@ TEST_F(ConstructionTest, CurrentSongOutsideThePlaylistLeavesSongIndexAtZero) {
 TEST_F(ConstructionTest, NothingShowsAndNothingRunsBeforeTheLoop) {
   CreateForms();
   EXPECT_FALSE(Main().Visible());
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_FALSE(Main().btnOK.Visible());
   EXPECT_TRUE(Main().tmrMain.Enabled());
   EXPECT_FALSE(Main().tmrPlay.Enabled());
@@ -81,7 +81,7 @@ TEST_F(ConstructionTest, NothingShowsAndNothingRunsBeforeTheLoop) {
        {&Main().trayPrev, &Main().trayPlay, &Main().trayPause, &Main().trayStop, &Main().trayNext})
     EXPECT_FALSE(icon->Visible()) << icon->Hint;
   EXPECT_EQ(backend.trayShown, 0);
-  EXPECT_EQ(app->MainForm(), frmMain);
+  EXPECT_EQ(app->MainForm(), &Main());
 }
 
 TEST_F(ConstructionTest, WindowPictureAndOkButton) {
@@ -240,8 +240,8 @@ TEST_F(SplashTest, FirstShowingIsCentredAndRaisedToZeroOnASmallScreen) {
     EXPECT_TRUE(Main().Visible());
     EXPECT_EQ(Main().Left(), c.left);
     EXPECT_EQ(Main().Top(), c.top);
-    app->DestroyForm(frmVideo);
-    app->DestroyForm(frmMain);
+    app->DestroyForm(Video());
+    app->DestroyForm(&Main());
   }
 }
 
@@ -286,8 +286,8 @@ TEST_F(SplashTest, RefusedIconEndsTheSplashStepThere) {
     EXPECT_EQ(backend.messages[0].caption, "Quenloft");
     EXPECT_EQ(backend.messages[0].text, "Cannot Create System Shell Notification Icon.");
     EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
-    app->DestroyForm(frmVideo);
-    app->DestroyForm(frmMain);
+    app->DestroyForm(Video());
+    app->DestroyForm(&Main());
   }
 }
 
@@ -332,8 +332,8 @@ TEST_F(SplashTest, RemembersTheSongOnlyWhenItsFileExists) {
     } else {
       EXPECT_EQ(backend.lastEngine->openCount, 0);
     }
-    app->DestroyForm(frmVideo);
-    app->DestroyForm(frmMain);
+    app->DestroyForm(Video());
+    app->DestroyForm(&Main());
   }
 }
 
@@ -377,7 +377,7 @@ TEST_F(AboutTest, ShowsWhereTheSplashWasAndOkHidesIt) {
 TEST_F(AboutTest, DragKeepsTheGrabbedPointUnderTheCursor) {
   ChooseMenuItem(Main().mnuAbout);
   Down(TMouseButton::mbLeft, 10, 20);
-  EXPECT_TRUE(Dragging);
+  EXPECT_TRUE(Main().Dragging);
   Move(30, 25);  // the window follows: the picture point (10, 20) is under the cursor again
   EXPECT_EQ(Where(), std::make_pair(332, 239));
   Move(10, 20);  // no offset from the grab point, no movement
@@ -385,7 +385,7 @@ TEST_F(AboutTest, DragKeepsTheGrabbedPointUnderTheCursor) {
   Move(-5, 0);  // beyond the window's edge: capture keeps the moves coming
   EXPECT_EQ(Where(), std::make_pair(317, 219));
   Up(TMouseButton::mbLeft, -5, 0);
-  EXPECT_FALSE(Dragging);
+  EXPECT_FALSE(Main().Dragging);
   Move(100, 100);
   EXPECT_EQ(Where(), std::make_pair(317, 219));
 }
@@ -394,7 +394,7 @@ TEST_F(AboutTest, OnlyTheLeftButtonStartsADrag) {
   ChooseMenuItem(Main().mnuAbout);
   for (TMouseButton b : {TMouseButton::mbRight, TMouseButton::mbMiddle}) {
     Down(b, 10, 10);
-    EXPECT_FALSE(Dragging);
+    EXPECT_FALSE(Main().Dragging);
     Move(50, 50);
     EXPECT_EQ(Where(), std::make_pair(312, 234));
     Up(b, 50, 50);
@@ -405,7 +405,7 @@ TEST_F(AboutTest, ReleasingAnyButtonEndsTheDrag) {
   ChooseMenuItem(Main().mnuAbout);
   Down(TMouseButton::mbLeft, 10, 10);
   Up(TMouseButton::mbRight, 10, 10);  // the left button is still held
-  EXPECT_FALSE(Dragging);
+  EXPECT_FALSE(Main().Dragging);
   Move(60, 60);
   EXPECT_EQ(Where(), std::make_pair(312, 234));
 }
@@ -427,7 +427,7 @@ TEST_F(AboutTest, ComesBackWhereItWasDraggedAndAboutAgainKeepsItThere) {
 TEST_F(SplashTest, ThePictureCannotBeDraggedDuringTheSplash) {
   StartUp();
   Main().imgMain.OnMouseDown(&Main().imgMain, TMouseButton::mbLeft, 0, 10, 10);
-  EXPECT_FALSE(Dragging);
+  EXPECT_FALSE(Main().Dragging);
   Main().imgMain.OnMouseMove(&Main().imgMain, 0, 80, 90);
   EXPECT_EQ(Main().Left(), 312);
   EXPECT_EQ(Main().Top(), 234);
@@ -451,8 +451,7 @@ TEST_F(ExitTest, WritesTheStateFileAndTerminates) {
             "Shuffle Mode\r\n/music/b.mp3\r\n/music/a.mp3\r\n/music/b.mp3\r\n");
   EXPECT_TRUE(app->Terminated());
   EXPECT_TRUE(backend.quitRequested);
-  EXPECT_EQ(frmVideo, nullptr);
-  EXPECT_NE(frmMain, nullptr);  // the main window goes with the application
+  EXPECT_EQ(Video(), nullptr);
   EXPECT_TRUE(backend.messages.empty());
 }
 
@@ -498,7 +497,7 @@ TEST_F(ExitTest, FailedWriteIsShownAndTheRunGoesOn) {
   std::filesystem::create_directory(StatePath());
   StartUp();
   EndSplash();
-  TfrmVideo* video = frmVideo;
+  TfrmVideo* video = Video();
   ChooseMenuItem(Main().mnuExit);
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].caption, "Quenloft");
@@ -506,7 +505,7 @@ TEST_F(ExitTest, FailedWriteIsShownAndTheRunGoesOn) {
   EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
   EXPECT_FALSE(app->Terminated());
   EXPECT_FALSE(backend.quitRequested);
-  EXPECT_EQ(frmVideo, video);
+  EXPECT_EQ(Video(), video);
   EXPECT_TRUE(Main().trayNext.Visible());
   EXPECT_TRUE(std::filesystem::is_directory(StatePath()));
   // Exit can be chosen again, and succeeds once the way is clear.
@@ -524,9 +523,9 @@ TEST_F(ExitTest, EventsAfterExitLeaveTheGoneVideoWindowAlone) {
   WriteState({"Fullscreen Mode", clip, clip});
   StartUp();
   EndSplash();
-  ASSERT_TRUE(frmVideo->Visible());  // the remembered video plays full screen
+  ASSERT_TRUE(Video()->Visible());  // the remembered video plays full screen
   ChooseMenuItem(Main().mnuExit);
-  ASSERT_EQ(frmVideo, nullptr);
+  ASSERT_EQ(Video(), nullptr);
   EXPECT_EQ(Main().Music.Display(), nullptr);  // the player let go of the destroyed panel
   // Events queued before the quit arrives: play the video again, stop, step, tick the watch.
   Main().trayPlay.LeftButtonReleased();
@@ -536,7 +535,7 @@ TEST_F(ExitTest, EventsAfterExitLeaveTheGoneVideoWindowAlone) {
   ChooseMenuItem(Main().mnuFullScreen);
   ChooseMenuItem(Main().mnuExit);  // a second Exit finds no window to destroy
   backend.Advance(3000);
-  EXPECT_EQ(frmVideo, nullptr);
+  EXPECT_EQ(Video(), nullptr);
   EXPECT_TRUE(app->Terminated());
 }
 
@@ -582,12 +581,10 @@ TEST(Identity, TheProgramsNamesStayAsTheDesktopKnowsThem) {
 
 using StartUpTest = TempDirFixture;
 
-TEST_F(StartUpTest, NormalRunReturnsZeroAndLeavesNoWindowBehind) {
+TEST_F(StartUpTest, NormalRunReturnsZeroWithoutAMessage) {
   plat::fake::FakeBackend backend;
-  EXPECT_EQ(RunBrellow(backend), 0);
+  EXPECT_EQ(RunBrellow(backend, StartUpValue()), 0);
   EXPECT_TRUE(backend.messages.empty());
-  EXPECT_EQ(frmMain, nullptr);
-  EXPECT_EQ(frmVideo, nullptr);
 }
 
 // A state file that exists but cannot be read ends the start-up with the error table's message
@@ -608,19 +605,12 @@ TEST_F(StartUpTest, StateFileReadFailureShowsTheTablesMessage) {
     FaultyFileSystem fs;
     fs.FailAlways(FsCall::Read, c.err);
     plat::fake::FakeBackend backend;
-    int exitCode;
-    {
-      ScopedLineFileSystem onDouble(fs);
-      exitCode = RunBrellow(backend);
-    }
-    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(RunBrellow(backend, StartUpValue(fs)), 1);
     ASSERT_EQ(backend.messages.size(), 1u);
     EXPECT_EQ(backend.messages[0].caption, "Quenloft");
     EXPECT_EQ(backend.messages[0].text, c.shown);
     EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
     EXPECT_EQ(backend.trayShown, 0);
-    EXPECT_EQ(frmMain, nullptr);
-    EXPECT_EQ(frmVideo, nullptr);
   }
 }
 
@@ -632,13 +622,12 @@ TEST_F(StartUpTest, StateFileHeldOpenByAnotherProgramShowsSystemError32) {
   std::ofstream holder(NativePath(StatePath()), std::ios::binary | std::ios::app);
   ASSERT_TRUE(holder.is_open());
   plat::fake::FakeBackend backend;
-  EXPECT_EQ(RunBrellow(backend), 1);
+  EXPECT_EQ(RunBrellow(backend, StartUpValue()), 1);
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].caption, "Quenloft");
   EXPECT_EQ(backend.messages[0].text, "I/O error 32.");
   EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
   EXPECT_EQ(backend.trayShown, 0);
-  EXPECT_EQ(frmMain, nullptr);
 }
 #else
 // Permission bits, another user and /proc: POSIX only.
@@ -648,10 +637,10 @@ TEST_F(StartUpTest, StateFileTheUserMayNotReadIsReportedAsDenied) {
   WriteState({"/music/a.mp3"});
   ASSERT_EQ(::chmod(StatePath().c_str(), 0), 0);
   ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);  // the file itself must still be seen
-  const std::string report = InChildAsUnprivilegedUser([]() -> std::string {
-    if (!FileExists(AppDirSource() + StateFileName)) return "skip: a folder above is closed";
+  const std::string report = InChildAsUnprivilegedUser([this]() -> std::string {
+    if (!FileExists(HostFileSystem(), StatePath())) return "skip: a folder above is closed";
     plat::fake::FakeBackend backend;
-    std::string seen = std::to_string(RunBrellow(backend)) + "|";
+    std::string seen = std::to_string(RunBrellow(backend, StartUpValue())) + "|";
     for (const auto& m : backend.messages) seen += m.caption + "|" + m.text + "|";
     return seen + std::to_string(backend.trayShown);
   });
@@ -667,19 +656,18 @@ TEST_F(StartUpTest, UnreadableStateFileEndsStartUpWithItsMessage) {
   char byte;
   const bool fails = fd >= 0 && ::read(fd, &byte, 1) < 0;
   if (fd >= 0) ::close(fd);
-  if (!fails || !FileExists(unreadable)) GTEST_SKIP() << "no unreadable regular file here";
+  if (!fails || !FileExists(HostFileSystem(), unreadable))
+    GTEST_SKIP() << "no unreadable regular file here";
   std::filesystem::create_symlink(unreadable, StatePath());
 
   plat::fake::FakeBackend backend;
-  EXPECT_EQ(RunBrellow(backend), 1);
+  EXPECT_EQ(RunBrellow(backend, StartUpValue()), 1);
   ASSERT_EQ(backend.messages.size(), 1u);
   EXPECT_EQ(backend.messages[0].caption, "Quenloft");
   // EIO has no message of its own in the table: it is shown by its number.
   EXPECT_EQ(backend.messages[0].text, "I/O error 5.");
   EXPECT_EQ(backend.messages[0].icon, TMsgIcon::Stop);
   EXPECT_EQ(backend.trayShown, 0);
-  EXPECT_EQ(frmMain, nullptr);
-  EXPECT_EQ(frmVideo, nullptr);
 }
 #endif
 

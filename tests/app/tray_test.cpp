@@ -57,7 +57,7 @@ TEST_F(TrayTest, PlayWhileAboutIsOpenPlaysAndLeavesAboutAlone) {
   EXPECT_TRUE(Main().btnOK.Visible());
   EXPECT_EQ(Main().Left(), 40);
   EXPECT_EQ(Main().Top(), 30);
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
   EXPECT_TRUE(backend.messages.empty());
 }
 
@@ -72,7 +72,7 @@ TEST_F(TrayTest, AboutAgainBringsTheOpenWindowToTheFront) {
   app->Dispatch([&] { Main().mnuAbout.Click(); });
 
   EXPECT_EQ(backend.screenLog, (Log{"front frmMain"}));
-  EXPECT_EQ(backend.focusedForm, frmMain);
+  EXPECT_EQ(backend.focusedForm, &Main());
   EXPECT_TRUE(Main().Visible());
   EXPECT_EQ(Main().Left(), 77);
 }
@@ -87,7 +87,7 @@ TEST_F(TrayTest, RightReleaseBringsTheLastFocusedWindowForwardBeforeTheMenu) {
   ChooseMenuItem(nullptr, &Main().trayStop);
 
   EXPECT_EQ(backend.screenLog, (Log{"front frmMain", "popup"}));
-  EXPECT_EQ(backend.focusedForm, frmMain);
+  EXPECT_EQ(backend.focusedForm, &Main());
   EXPECT_TRUE(Main().Visible());
   EXPECT_EQ(backend.activations, 0);  // the restore action is the left button's
 }
@@ -99,15 +99,15 @@ TEST_F(TrayTest, RightReleaseBringsForwardTheVideoWindowWhenItHadTheFocusLast) {
   SetPlaylist({Song("clip.avi", 60000)});
   Main().CurrSong = Main().Songs[0];
   Main().trayPlay.LeftButtonReleased();
-  ASSERT_TRUE(frmVideo->Visible());
-  EXPECT_EQ(app->LastFocused(), frmVideo);
+  ASSERT_TRUE(Video()->Visible());
+  EXPECT_EQ(app->LastFocused(), Video());
   backend.FocusForm(nullptr);
   backend.screenLog.clear();
 
   OpenMenu();
   EXPECT_EQ(backend.screenLog, (Log{"front frmVideo", "popup"}));
 
-  backend.FocusForm(frmMain);  // the user clicks into the About window
+  backend.FocusForm(&Main());  // the user clicks into the About window
   backend.screenLog.clear();
   OpenMenu();
   EXPECT_EQ(backend.screenLog, (Log{"front frmMain", "popup"}));
@@ -118,14 +118,14 @@ TEST_F(TrayTest, RightReleaseShowsNoHiddenWindow) {
   ChooseMenuItem(Main().mnuAbout);
   Main().btnOK.OnClick(&Main().btnOK);
   ASSERT_FALSE(Main().Visible());
-  ASSERT_EQ(app->LastFocused(), frmMain);
+  ASSERT_EQ(app->LastFocused(), &Main());
   backend.screenLog.clear();
 
   OpenMenu();
 
   EXPECT_EQ(backend.screenLog, (Log{"popup"}));
   EXPECT_FALSE(Main().Visible());
-  EXPECT_FALSE(frmVideo->Visible());
+  EXPECT_FALSE(Video()->Visible());
 }
 
 TEST_F(TrayTest, AWindowDestroyedByExitIsNoLongerBroughtForward) {
@@ -133,9 +133,9 @@ TEST_F(TrayTest, AWindowDestroyedByExitIsNoLongerBroughtForward) {
   SetPlaylist({Song("clip.avi", 60000)});
   Main().CurrSong = Main().Songs[0];
   Main().trayPlay.LeftButtonReleased();
-  ASSERT_EQ(app->LastFocused(), frmVideo);
+  ASSERT_EQ(app->LastFocused(), Video());
   ChooseMenuItem(Main().mnuExit);
-  ASSERT_EQ(frmVideo, nullptr);
+  ASSERT_EQ(Video(), nullptr);
   EXPECT_EQ(app->LastFocused(), nullptr);
   backend.screenLog.clear();
 

@@ -1,7 +1,7 @@
 #pragma once
-// A private temporary folder per test and byte-exact file helpers; the shared line file goes
-// through a file-system double during each test and is closed after it, so one failure cannot
-// leak into the next.
+// A private temporary folder per test and byte-exact file helpers; each test has a line file of
+// its own going through a file-system double, gone with the test, so one failure cannot leak
+// into the next.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,26 +14,27 @@
 
 namespace brellow::testing {
 
-// All lines of a file through the line files.
-inline std::vector<std::string> ReadLines(const std::string& path) {
+// All lines of a file through `f`.
+inline std::vector<std::string> ReadLines(LineFile& f, const std::string& path) {
   std::vector<std::string> lines;
-  ReadStart(path);
+  f.ReadStart(path);
   std::string line;
-  while (Reading(line)) lines.push_back(line);
-  MyClose();
+  while (f.Reading(line)) lines.push_back(line);
+  f.MyClose();
   return lines;
 }
 
-inline void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-  WriteStart(path);
-  for (const std::string& line : lines) Writing(line);
-  MyClose();
+inline void WriteLines(LineFile& f, const std::string& path,
+                       const std::vector<std::string>& lines) {
+  f.WriteStart(path);
+  for (const std::string& line : lines) f.Writing(line);
+  f.MyClose();
 }
 
-// True when the shared file is closed: closing it again is then the runtime error 103.
-inline bool LineFileClosed() {
+// True when `f` is closed: closing it again is then the runtime error 103.
+inline bool LineFileClosed(LineFile& f) {
   try {
-    MyClose();
+    f.MyClose();
   } catch (const EInOutError& e) {
     return e.Code == 103;
   }
@@ -42,11 +43,9 @@ inline bool LineFileClosed() {
 
 class CoreFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { SharedLineFile().UseFileSystem(fs); }
-  // Abandons whatever a failed test left open and hands the shared file back to the host.
-  void TearDown() override { SharedLineFile().UseFileSystem(HostFileSystem()); }
   TempDir dir{"brellow-core"};
   FaultyFileSystem fs;
+  LineFile f{fs};  // abandons whatever a failed test left open when the test ends
 };
 
 // The playlist part of a state: the used slots in order.

@@ -7,13 +7,17 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "tests/core/CoreTestSupport.h"
 
 namespace brellow {
 namespace {
 
+using testing::FsCall;
 using testing::TempDir;
 constexpr PathStyle Win = PathStyle::Windows;
 constexpr PathStyle Posix = PathStyle::Posix;
@@ -176,11 +180,43 @@ TEST(PathsTest, FileExistsOnlyForRegularFilesAfterLinks) {
       {file + "/x", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+    EXPECT_EQ(FileExists(HostFileSystem(), c.path), c.exists) << c.path;
   }
   ::close(sock);
 }
 #endif
+
+// Each helper asks the file system it is given, not the host's behind its back: a double that
+// refuses one kind of call changes the answer for a file and a folder that are there.
+TEST(PathsTest, HelpersAskTheFileSystemTheyAreGiven) {
+  TempDir dir{"brellow-core"};
+  const std::string file = dir.Write("song.mp3", "x");
+  const std::string folder = dir.Path("lists") + PathDelimiter();
+  ASSERT_TRUE(MakeFolders(HostFileSystem(), folder));
+  const std::string fresh = dir.Path("fresh") + PathDelimiter() + "sub";
+  struct Case {
+    const char* name;
+    FsCall refused;
+    bool exists, canWrite, canCreate, made;
+  };
+  const Case cases[] = {
+      {"nothing refused", FsCall::Read, true, true, true, true},
+      {"no path information", FsCall::PathInfo, false, false, false, false},
+      {"no write permission", FsCall::MayWrite, true, false, false, true},
+      {"no new folder", FsCall::MakeFolder, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FaultyFileSystem fs;
+    fs.FailAlways(c.refused, EACCES);
+    EXPECT_EQ(FileExists(fs, file), c.exists);
+    EXPECT_EQ(CanWriteFile(fs, file), c.canWrite);
+    EXPECT_EQ(CanCreateFileIn(fs, folder), c.canCreate);
+    EXPECT_EQ(MakeFolders(fs, fresh), c.made);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir.Path("fresh"), ignored);
+  }
+}
 
 TEST(PathsTest, ExecutablePathAndFolder) {
 #ifdef _WIN32
@@ -188,12 +224,12 @@ TEST(PathsTest, ExecutablePathAndFolder) {
 #else
   const std::string name = "brellow_core_tests";
 #endif
-  const std::string exe = ExecutablePath();
+  const std::string exe = ExecutablePath(HostFileSystem());
   ASSERT_FALSE(exe.empty());
   EXPECT_TRUE(HasDrivePart(exe)) << exe;  // a full path in the host's style
-  EXPECT_TRUE(FileExists(exe));
+  EXPECT_TRUE(FileExists(HostFileSystem(), exe));
   EXPECT_EQ(ExtractFileName(exe), name);
-  const std::string folder = ExecutableFolder();
+  const std::string folder = ExecutableFolder(HostFileSystem());
   EXPECT_EQ(folder.back(), PathDelimiter());
   EXPECT_EQ(folder + name, exe);
 }

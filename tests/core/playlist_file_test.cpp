@@ -93,8 +93,8 @@ class PlaylistFileTest : public CoreFileTest {
     s.SongCount = 2;
     s.SongIndex = 1;
     s.CurrSong = "/playing.mp3";
-    ReadPlaylistFile(s, dir.Write("lists/party.m3u", bytes));
-    EXPECT_TRUE(LineFileClosed());
+    ReadPlaylistFile(f, s, dir.Write("lists/party.m3u", bytes));
+    EXPECT_TRUE(LineFileClosed(f));
     EXPECT_EQ(s.CurrSong, "/playing.mp3");  // Open never touches the current song
     return s;
   }
@@ -202,14 +202,14 @@ TEST_F(PlaylistFileTest, APlaylistThatCannotBeOpened) {
     s.SongCount = 3;
     s.SongIndex = 2;
     try {
-      ReadPlaylistFile(s, c.path);
+      ReadPlaylistFile(f, s, c.path);
       ADD_FAILURE() << c.path;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Code, c.code) << c.path;
     }
     EXPECT_EQ(s.SongCount, 0) << c.path;  // emptied before the open
     EXPECT_EQ(s.SongIndex, 2) << c.path;  // not reset after a failure
-    EXPECT_TRUE(LineFileClosed());
+    EXPECT_TRUE(LineFileClosed(f));
   }
 }
 
@@ -229,13 +229,14 @@ TEST_F(PlaylistFileTest, AReadFailureKeepsTheSongsReadAndTheIndexInsideThem) {
     s.SongIndex = c.indexBefore;
     try {
       ReadPlaylistFile(
-          s, dir.Write("lists/party.m3u", "song1.mp3\r\n" + HostStyle("sub/song2.mp3") + "\r\n"));
+          f, s,
+          dir.Write("lists/party.m3u", "song1.mp3\r\n" + HostStyle("sub/song2.mp3") + "\r\n"));
       ADD_FAILURE() << "the failed read was not reported";
     } catch (const EInOutError&) {
     }
     EXPECT_EQ(UsedSlots(s), (Songs{dir.Path("lists/song1.mp3"), dir.Path("lists/sub/song2.mp3")}));
     EXPECT_EQ(s.SongIndex, c.indexAfter) << "index before " << c.indexBefore;
-    EXPECT_TRUE(LineFileClosed());
+    EXPECT_TRUE(LineFileClosed(f));
   }
 }
 
@@ -248,15 +249,15 @@ TEST_F(PlaylistFileTest, SaveWritesTheExistingSongsAsHeld) {
   s.SongIndex = 3;
   const std::string saved = PlaylistSaveName(dir.Path("lists/mylist"));
   EXPECT_EQ(saved, dir.Path("lists/mylist.m3u"));
-  WritePlaylistFile(s, saved);
+  WritePlaylistFile(f, s, saved);
   EXPECT_EQ(ReadBytes(saved), songs[0] + "\r\n" + songs[2] + "\r\n" + songs[3] + "\r\n");
   EXPECT_EQ(s.SongIndex, 0);
   EXPECT_EQ(UsedSlots(s), songs);  // the missing song stays in the playlist
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
 
   // Saved, then opened: the same paths in the same order, the missing one excepted.
   TPlayerState reopened;
-  ReadPlaylistFile(reopened, saved);
+  ReadPlaylistFile(f, reopened, saved);
   EXPECT_EQ(UsedSlots(reopened), (Songs{songs[0], songs[2], songs[3]}));
 }
 
@@ -264,7 +265,7 @@ TEST_F(PlaylistFileTest, SavingAnEmptyPlaylistWritesAnEmptyFile) {
   TPlayerState s;
   s.SongIndex = -1;
   const std::string saved = dir.Write("lists/empty.pls", "old content\r\n");
-  WritePlaylistFile(s, saved);
+  WritePlaylistFile(f, s, saved);
   EXPECT_EQ(ReadBytes(saved), "");
   EXPECT_EQ(s.SongIndex, 0);
 }
@@ -277,20 +278,20 @@ TEST_F(PlaylistFileTest, AFailedSaveKeepsTheFileAndTheIndex) {
   s.SongIndex = 1;
 
   fs.FailAlways(FsCall::Rename, EXDEV);
-  EXPECT_THROW(WritePlaylistFile(s, saved), EInOutError);
+  EXPECT_THROW(WritePlaylistFile(f, s, saved), EInOutError);
   fs.Heal();
   EXPECT_EQ(ReadBytes(saved), "old\r\n");
   EXPECT_EQ(s.SongIndex, 1);
 
   ASSERT_TRUE(MakeFolder(dir.Path("lists/folder.m3u")));
   try {
-    WritePlaylistFile(s, dir.Path("lists/folder.m3u"));
+    WritePlaylistFile(f, s, dir.Path("lists/folder.m3u"));
     ADD_FAILURE() << "saving over a folder succeeded";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code, 5);
   }
   EXPECT_EQ(s.SongIndex, 1);
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
 }
 
 }  // namespace

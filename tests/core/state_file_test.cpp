@@ -85,12 +85,12 @@ TEST_F(StateFileTest, ReaderRecognisesFlagLinesOnlyInTheirPlaces) {
   for (const Case& c : cases) {
     dir.Write(StateFileName, c.bytes);
     TPlayerState s;
-    ReadStateFile(path, s);
+    ReadStateFile(f, path, s);
     EXPECT_EQ(s.ShuffleMode, c.shuffle) << c.name;
     EXPECT_EQ(s.FullScreenMode, c.fullScreen) << c.name;
     EXPECT_EQ(s.CurrSong, c.curr) << c.name;
     EXPECT_EQ(UsedSlots(s), c.songs) << c.name;
-    EXPECT_TRUE(LineFileClosed()) << c.name;
+    EXPECT_TRUE(LineFileClosed(f)) << c.name;
   }
 }
 
@@ -103,10 +103,10 @@ TEST_F(StateFileTest, NothingIsReadUnlessItIsARegularFile) {
   for (const std::string& p : {dir.Path("missing"), dir.Path("folder"), dir.Path("fifo"),
                                std::string("/dev/null"), std::string()}) {
     TPlayerState s = before;
-    ReadStateFile(p, s);
+    ReadStateFile(f, p, s);
     EXPECT_EQ(s.CurrSong, "/keep.mp3") << p;
     EXPECT_EQ(UsedSlots(s), Songs{"/a.mp3"}) << p;
-    EXPECT_TRUE(LineFileClosed()) << p;
+    EXPECT_TRUE(LineFileClosed(f)) << p;
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(StateFileTest, WriterBytes) {
        "\r\n/no/such/file.mp3\r\n"},
   };
   for (const Case& c : cases) {
-    WriteStateFile(path, c.state);
+    WriteStateFile(f, path, c.state);
     EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
   }
 }
@@ -145,9 +145,9 @@ TEST_F(StateFileTest, ReadingUndoesWriting) {
                 {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"}),
   };
   for (const TPlayerState& written : cases) {
-    WriteStateFile(path, written);
+    WriteStateFile(f, path, written);
     TPlayerState read;
-    ReadStateFile(path, read);
+    ReadStateFile(f, path, read);
     EXPECT_EQ(read.ShuffleMode, written.ShuffleMode) << written.CurrSong;
     EXPECT_EQ(read.FullScreenMode, written.FullScreenMode) << written.CurrSong;
     EXPECT_EQ(read.CurrSong, written.CurrSong);
@@ -161,9 +161,9 @@ TEST_F(StateFileTest, UnstorablePathsCannotShiftOrCutTheOtherLines) {
                                           "\x1a"
                                           "m.mp3",
                                           "/m/b.mp3"});
-  WriteStateFile(path, written);
+  WriteStateFile(f, path, written);
   TPlayerState read;
-  ReadStateFile(path, read);
+  ReadStateFile(f, path, read);
   EXPECT_EQ(read.CurrSong, "");
   EXPECT_EQ(UsedSlots(read), Songs{"/m/b.mp3"});
 }
@@ -171,17 +171,17 @@ TEST_F(StateFileTest, UnstorablePathsCannotShiftOrCutTheOtherLines) {
 TEST_F(StateFileTest, FolderNamedLikeTheStateFile) {
   ASSERT_TRUE(MakeFolder(path));
   TPlayerState s;
-  ReadStateFile(path, s);
+  ReadStateFile(f, path, s);
   EXPECT_EQ(s.SongCount, 0);
   try {
-    WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
+    WriteStateFile(f, path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
     ADD_FAILURE() << "writing over a folder succeeded";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code, 5);
     EXPECT_STREQ(e.what(), "File access denied");
   }
   EXPECT_TRUE(std::filesystem::is_directory(path));
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
 }
 
 TEST_F(StateFileTest, ReadingAtStartRemovesWhatAnInterruptedSaveLeft) {
@@ -189,11 +189,11 @@ TEST_F(StateFileTest, ReadingAtStartRemovesWhatAnInterruptedSaveLeft) {
   const std::string someoneElses = std::string(".") + StateFileName + ".notours.tmp.x";
   for (const bool fileExists : {true, false}) {
     std::filesystem::remove(path);
-    if (fileExists) WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
+    if (fileExists) WriteStateFile(f, path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
     dir.Write(leftover, "Shuffle Mode\r\n/half");
     dir.Write(someoneElses, "x");
     TPlayerState s;
-    ReadStateFile(path, s);
+    ReadStateFile(f, path, s);
     EXPECT_EQ(s.ShuffleMode, fileExists);
     Songs expected{someoneElses};
     if (fileExists) expected.push_back(StateFileName);
@@ -202,10 +202,10 @@ TEST_F(StateFileTest, ReadingAtStartRemovesWhatAnInterruptedSaveLeft) {
 }
 
 TEST_F(StateFileTest, AFailedWriteKeepsThePreviousFile) {
-  WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
+  WriteStateFile(f, path, MakeState(true, false, "/a.mp3", {"/a.mp3"}));
   const std::string previous = ReadBytes(path);
   fs.FailAlways(FsCall::Sync, ENOSPC);
-  EXPECT_THROW(WriteStateFile(path, MakeState(false, false, "/b.mp3", {})), EInOutError);
+  EXPECT_THROW(WriteStateFile(f, path, MakeState(false, false, "/b.mp3", {})), EInOutError);
   fs.Heal();
   EXPECT_EQ(ReadBytes(path), previous);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{StateFileName});
@@ -214,13 +214,13 @@ TEST_F(StateFileTest, AFailedWriteKeepsThePreviousFile) {
 // The state file has a second home (the user's state folder), so where its folder takes no new
 // file it is never written in place: the save is refused before the file is opened.
 TEST_F(StateFileTest, AFolderThatTakesNoNewFileRefusesTheSaveAndTheFileKeepsItsBytes) {
-  WriteStateFile(path, MakeState(true, false, "/a.mp3", {"/a.mp3", "/b.mp3"}));
+  WriteStateFile(f, path, MakeState(true, false, "/a.mp3", {"/a.mp3", "/b.mp3"}));
   const std::string previous = ReadBytes(path);
   int opened = 0;
   fs.FailAlways(FsCall::CreateNew, EACCES);
   fs.Fail(FsCall::OpenForWriting, [&] { return ++opened, 0; });
   try {
-    WriteStateFile(path, MakeState(false, false, "", {}));
+    WriteStateFile(f, path, MakeState(false, false, "", {}));
     ADD_FAILURE() << "the save went through";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Code, 5);
@@ -228,7 +228,7 @@ TEST_F(StateFileTest, AFolderThatTakesNoNewFileRefusesTheSaveAndTheFileKeepsItsB
   fs.Heal();
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(ReadBytes(path), previous);
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
 }
 
 TEST_F(StateFileTest, BinaryGarbageIsReadWithoutHarm) {
@@ -241,10 +241,10 @@ TEST_F(StateFileTest, BinaryGarbageIsReadWithoutHarm) {
     }
     dir.Write(StateFileName, bytes);
     TPlayerState s;
-    ReadStateFile(path, s);
+    ReadStateFile(f, path, s);
     EXPECT_GE(s.SongCount, 0);
     EXPECT_LE(s.SongCount, MaxSongs);
-    EXPECT_TRUE(LineFileClosed());
+    EXPECT_TRUE(LineFileClosed(f));
   }
 }
 

@@ -24,7 +24,7 @@ namespace {
 // ChooseStatePlace as the unprivileged user sees it: "folder\nseed".
 std::string ChooseUnprivileged(const std::string& exeFolder, const std::string& userFolder) {
   return testing::InChildAsUnprivilegedUser([&] {
-    const TStatePlace place = ChooseStatePlace(exeFolder, userFolder);
+    const TStatePlace place = ChooseStatePlace(HostFileSystem(), exeFolder, userFolder);
     return place.Folder + "\n" + place.SeedPath;
   });
 }
@@ -86,11 +86,12 @@ TEST(StatePlace, BesideTheExecutableWheneverThatFolderCanHoldIt) {
 
 TEST(StatePlace, AFolderThatDoesNotExistGivesWayToTheUserFolder) {
   testing::TempDir dir;
-  const TStatePlace place = ChooseStatePlace(dir.Path("gone/"), dir.Path("state/brellow/"));
+  const TStatePlace place =
+      ChooseStatePlace(HostFileSystem(), dir.Path("gone/"), dir.Path("state/brellow/"));
   EXPECT_EQ(place.Folder, dir.Path("state/brellow/"));
   EXPECT_EQ(place.SeedPath, "");
   // With no user folder known there is nowhere better: Exit will report the refusal.
-  EXPECT_EQ(ChooseStatePlace(dir.Path("gone/"), "").Folder, dir.Path("gone/"));
+  EXPECT_EQ(ChooseStatePlace(HostFileSystem(), dir.Path("gone/"), "").Folder, dir.Path("gone/"));
 }
 
 TEST(StatePlace, XdgStateRootFollowsTheBaseDirectoryRules) {
@@ -146,23 +147,24 @@ class ScopedEnv {
 TEST(StatePlace, TheUserFolderIsTheProgramsOwnInTheHostsRoot) {
   {
     ScopedEnv xdg("XDG_STATE_HOME", "/x/state");
-    EXPECT_EQ(UserStateFolder("brellow"), "/x/state/brellow/");
-    EXPECT_EQ(UserStateFolder(""), "");  // no name: no folder, never the root itself
+    EXPECT_EQ(UserStateFolder(HostFileSystem(), "brellow"), "/x/state/brellow/");
+    EXPECT_EQ(UserStateFolder(HostFileSystem(), ""),
+              "");  // no name: no folder, never the root itself
   }
   ScopedEnv xdg("XDG_STATE_HOME", "");
   ScopedEnv home("HOME", "relative");
-  EXPECT_EQ(UserStateFolder("brellow"), "");  // no root known: no folder either
+  EXPECT_EQ(UserStateFolder(HostFileSystem(), "brellow"), "");  // no root known: no folder either
 }
 #endif
 
 TEST(StatePlace, MakeFoldersCreatesTheMissingParents) {
   testing::TempDir dir;
   const std::string folder = dir.Path("a/b/c/");
-  EXPECT_TRUE(MakeFolders(folder));
-  EXPECT_TRUE(CanCreateFileIn(folder));
-  EXPECT_TRUE(MakeFolders(folder));  // already there
+  EXPECT_TRUE(MakeFolders(HostFileSystem(), folder));
+  EXPECT_TRUE(CanCreateFileIn(HostFileSystem(), folder));
+  EXPECT_TRUE(MakeFolders(HostFileSystem(), folder));  // already there
   dir.Write("file", "x");
-  EXPECT_FALSE(MakeFolders(dir.Path("file/sub/")));
+  EXPECT_FALSE(MakeFolders(HostFileSystem(), dir.Path("file/sub/")));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Failures of the line files: codes and messages, what is left on disk, and the state of the
-// shared file afterwards.
+// line file afterwards.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,21 +101,22 @@ constexpr int Quota = EDQUOT;
 constexpr int Quota = ENOSPC;
 #endif
 
-TEST_F(LineFileErrorTest, MisuseOfTheSharedFile) {
+TEST_F(LineFileErrorTest, MisuseOfALineFile) {
   const std::string file = dir.Write("in.txt", "a\r\n");
   struct Case {
     const char* name;
-    std::function<void()> open;  // leaves the shared file in the state under test
+    std::function<void()> open;  // leaves the file in the state under test
     std::function<void()> misuse;
     int code;
   };
   std::string line;
   const Case cases[] = {
-      {"close when closed", [] {}, [] { MyClose(); }, 103},
-      {"read when closed", [] {}, [&] { Reading(line); }, 104},
-      {"write when closed", [] {}, [] { Writing("x"); }, 105},
-      {"read while writing", [&] { WriteStart(dir.Path("out.txt")); }, [&] { Reading(line); }, 104},
-      {"write while reading", [&] { ReadStart(file); }, [] { Writing("x"); }, 105},
+      {"close when closed", [] {}, [&] { f.MyClose(); }, 103},
+      {"read when closed", [] {}, [&] { f.Reading(line); }, 104},
+      {"write when closed", [] {}, [&] { f.Writing("x"); }, 105},
+      {"read while writing", [&] { f.WriteStart(dir.Path("out.txt")); }, [&] { f.Reading(line); },
+       104},
+      {"write while reading", [&] { f.ReadStart(file); }, [&] { f.Writing("x"); }, 105},
   };
   for (const Case& c : cases) {
     c.open();
@@ -123,7 +124,7 @@ TEST_F(LineFileErrorTest, MisuseOfTheSharedFile) {
     EXPECT_EQ(e.Code, c.code) << c.name;
     EXPECT_EQ(e.what(), "I/O error " + std::to_string(c.code)) << c.name;
     try {
-      MyClose();
+      f.MyClose();
     } catch (const EInOutError&) {
     }
   }
@@ -152,10 +153,10 @@ TEST_F(LineFileErrorTest, ReadStartFailuresLeaveTheFileClosed) {
       {file + std::string("\0x", 2), 3},
   };
   for (const Case& c : cases) {
-    const EInOutError e = Caught([&] { ReadStart(c.path); });
+    const EInOutError e = Caught([&] { f.ReadStart(c.path); });
     EXPECT_EQ(e.Code, c.code) << c.path;
     EXPECT_EQ(e.what(), InOutErrorMessage(c.code)) << c.path;
-    EXPECT_TRUE(LineFileClosed()) << c.path;
+    EXPECT_TRUE(LineFileClosed(f)) << c.path;
   }
 }
 
@@ -164,10 +165,10 @@ TEST_F(LineFileErrorTest, ReadStartFailuresLeaveTheFileClosed) {
 TEST_F(LineFileErrorTest, WriteStartOnAFolderChangesNothing) {
   const std::string target = dir.Path("Brellow.dat");
   ASSERT_TRUE(MakeFolder(target));
-  const EInOutError e = Caught([&] { WriteStart(target); });
+  const EInOutError e = Caught([&] { f.WriteStart(target); });
   EXPECT_EQ(e.Code, 5);
   EXPECT_STREQ(e.what(), "File access denied");
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
   EXPECT_TRUE(std::filesystem::is_directory(NativePath(target)));
   EXPECT_TRUE(std::filesystem::is_empty(NativePath(target)));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
@@ -190,9 +191,9 @@ TEST_F(LineFileErrorTest, WriteStartOnOtherUnusableNames) {
       {dir.Path("a") + std::string("\0b", 2), 3},
   };
   for (const Case& c : cases) {
-    const EInOutError e = Caught([&] { WriteStart(c.path); });
+    const EInOutError e = Caught([&] { f.WriteStart(c.path); });
     EXPECT_EQ(e.Code, c.code) << c.path;
-    EXPECT_TRUE(LineFileClosed()) << c.path;
+    EXPECT_TRUE(LineFileClosed(f)) << c.path;
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"fifo", "file.txt"}));
   EXPECT_EQ(ReadBytes(file), "keep");
@@ -202,11 +203,11 @@ TEST_F(LineFileErrorTest, WriteStartOnOtherUnusableNames) {
 
 TEST_F(LineFileErrorTest, TargetUnchangedUntilClose) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
-  WriteStart(target);
-  for (int i = 0; i < 10000; ++i) Writing("line that fills more than one buffer");
+  f.WriteStart(target);
+  for (int i = 0; i < 10000; ++i) f.Writing("line that fills more than one buffer");
   EXPECT_EQ(ReadBytes(target), "old\r\n");
-  MyClose();
-  EXPECT_EQ(ReadLines(target).size(), 10000u);
+  f.MyClose();
+  EXPECT_EQ(ReadLines(f, target).size(), 10000u);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
 }
 
@@ -250,19 +251,19 @@ TEST_F(LineFileErrorTest, InjectedFailuresKeepThePreviousFile) {
     const std::string target = dir.Write("Brellow.dat", previous);
     for (const Fault& fault : c.faults) fs.FailAlways(fault.call, fault.err);
     const EInOutError e = Caught([&] {
-      WriteStart(target);
-      for (int i = 0; i < c.lines; ++i) Writing("/music/new-" + std::to_string(i) + ".mp3");
-      MyClose();
+      f.WriteStart(target);
+      for (int i = 0; i < c.lines; ++i) f.Writing("/music/new-" + std::to_string(i) + ".mp3");
+      f.MyClose();
     });
     fs.Heal();
     EXPECT_EQ(e.Code, c.code) << c.name;
     const std::string message = c.message ? c.message : "I/O error " + std::to_string(c.code);
     EXPECT_EQ(e.what(), message) << c.name;
     EXPECT_EQ(ReadBytes(target), previous) << c.name;
-    EXPECT_TRUE(LineFileClosed()) << c.name;
+    EXPECT_TRUE(LineFileClosed(f)) << c.name;
 
     // The next save succeeds and leaves nothing beside the target.
-    WriteLines(target, {"next"});
+    WriteLines(f, target, {"next"});
     EXPECT_EQ(ReadBytes(target), "next\r\n") << c.name;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"}) << c.name;
   }
@@ -273,7 +274,7 @@ TEST_F(LineFileErrorTest, ASingleFailureLeavesNoTemporaryFileEvenBeforeTheNextSa
   for (const FsCall call : calls) {
     const std::string target = dir.Write("list.m3u", "old\r\n");
     fs.FailAlways(call, EIO);
-    EXPECT_EQ(Caught([&] { WriteLines(target, {"new"}); }).Code, EIO);
+    EXPECT_EQ(Caught([&] { WriteLines(f, target, {"new"}); }).Code, EIO);
     fs.Heal();
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
   }
@@ -282,33 +283,33 @@ TEST_F(LineFileErrorTest, ASingleFailureLeavesNoTemporaryFileEvenBeforeTheNextSa
 TEST_F(LineFileErrorTest, ReadFailuresCloseTheFile) {
   const std::string file = dir.Write("in.txt", "a\r\nb\r\n");
   fs.FailAlways(FsCall::OpenForReading, EMFILE);
-  EXPECT_EQ(Caught([&] { ReadStart(file); }).Code, 4);
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_EQ(Caught([&] { f.ReadStart(file); }).Code, 4);
+  EXPECT_TRUE(LineFileClosed(f));
   fs.Heal();
 
   fs.FailAlways(FsCall::Read, EIO);
-  ReadStart(file);
+  f.ReadStart(file);
   std::string line = "kept";
-  EXPECT_EQ(Caught([&] { Reading(line); }).Code, EIO);
+  EXPECT_EQ(Caught([&] { f.Reading(line); }).Code, EIO);
   EXPECT_EQ(line, "kept");
-  EXPECT_TRUE(LineFileClosed());
+  EXPECT_TRUE(LineFileClosed(f));
 }
 
 TEST_F(LineFileErrorTest, AFailedSaveDoesNotBlockTheNextOne) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
   fs.FailAlways(FsCall::Rename, EIO);
-  EXPECT_EQ(Caught([&] { WriteLines(target, {"new"}); }).Code, EIO);
+  EXPECT_EQ(Caught([&] { WriteLines(f, target, {"new"}); }).Code, EIO);
   fs.Heal();
-  WriteLines(target, {"new"});
+  WriteLines(f, target, {"new"});
   EXPECT_EQ(ReadBytes(target), "new\r\n");
 }
 
 TEST_F(LineFileErrorTest, StartingAfreshAbandonsAnUnfinishedWrite) {
   const std::string target = dir.Write("list.m3u", "old\r\n");
   const std::string other = dir.Write("other.txt", "x\r\n");
-  WriteStart(target);
-  Writing("half");
-  EXPECT_EQ(ReadLines(other), std::vector<std::string>{"x"});
+  f.WriteStart(target);
+  f.Writing("half");
+  EXPECT_EQ(ReadLines(f, other), std::vector<std::string>{"x"});
   EXPECT_EQ(ReadBytes(target), "old\r\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"list.m3u", "other.txt"}));
 }
@@ -318,21 +319,21 @@ TEST_F(LineFileErrorTest, StartingAfreshAbandonsAnUnfinishedWrite) {
 TEST_F(LineFileErrorTest, ReplacingKeepsPermissionBitsAndLinks) {
   const mode_t mask = ::umask(022);
   const std::string fresh = dir.Path("fresh.txt");
-  WriteLines(fresh, {"a"});
+  WriteLines(f, fresh, {"a"});
   struct stat st {};
   ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 
   const std::string secret = dir.Write("secret.txt", "old\r\n");
   ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
-  WriteLines(secret, {"new"});
+  WriteLines(f, secret, {"new"});
   ASSERT_EQ(::stat(secret.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(ReadBytes(secret), "new\r\n");
 
   // Saving through a link updates the file it names and keeps the link.
   ASSERT_EQ(::symlink(secret.c_str(), dir.Path("link.txt").c_str()), 0);
-  WriteLines(dir.Path("link.txt"), {"via link"});
+  WriteLines(f, dir.Path("link.txt"), {"via link"});
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.txt")));
   EXPECT_EQ(ReadBytes(secret), "via link\r\n");
   ::umask(mask);

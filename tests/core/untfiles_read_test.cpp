@@ -16,16 +16,16 @@ class LineFormatTest : public CoreFileTest {};
 
 TEST_F(LineFormatTest, WritesEachLineWithCrLf) {
   const std::string path = dir.Path("out.txt");
-  WriteLines(path, {"a", "", "b"});
+  WriteLines(f, path, {"a", "", "b"});
   EXPECT_EQ(ReadBytes(path), std::string("a\r\n\r\nb\r\n"));
   EXPECT_EQ(ReadBytes(path).size(), 8u);
-  EXPECT_EQ(ReadLines(path), (Lines{"a", "", "b"}));
+  EXPECT_EQ(ReadLines(f, path), (Lines{"a", "", "b"}));
 }
 
 TEST_F(LineFormatTest, WritesBytesUnchanged) {
   const std::string path = dir.Path("out.txt");
   const std::string odd("\xff\xfe\x1a mid \0 nul", 13);
-  WriteLines(path, {odd, " spaced "});
+  WriteLines(f, path, {odd, " spaced "});
   EXPECT_EQ(ReadBytes(path), odd + "\r\n spaced \r\n");
 }
 
@@ -74,7 +74,7 @@ TEST_F(LineFormatTest, ReadsLinesByTheRules) {
   };
   for (const Case& c : cases) {
     const std::string path = dir.Write("in.txt", c.bytes);
-    EXPECT_EQ(ReadLines(path), c.lines) << c.name;
+    EXPECT_EQ(ReadLines(f, path), c.lines) << c.name;
   }
 }
 
@@ -85,13 +85,13 @@ TEST_F(LineFormatTest, LineEndsSplitAcrossTheReadBuffer) {
     const std::string body(n, 'x');
     const std::string read = body.substr(0, MaxLineLength);
     const std::string crlf = dir.Write("crlf.txt", body + "\r\ny");
-    EXPECT_EQ(ReadLines(crlf), (Lines{read, "y"})) << n;
+    EXPECT_EQ(ReadLines(f, crlf), (Lines{read, "y"})) << n;
     const std::string lone = dir.Write("cr.txt", body + "\rz\n");
-    EXPECT_EQ(ReadLines(lone), (Lines{(body + "z").substr(0, MaxLineLength)})) << n;
+    EXPECT_EQ(ReadLines(f, lone), (Lines{(body + "z").substr(0, MaxLineLength)})) << n;
     const std::string mark = dir.Write("mark.txt", body +
                                                        "\n\x1a"
                                                        "after\n");
-    EXPECT_EQ(ReadLines(mark), (Lines{read})) << n;
+    EXPECT_EQ(ReadLines(f, mark), (Lines{read})) << n;
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(LineFormatTest, ALineOfSeveralMebibytesIsCutAtTheBound) {
   big[MaxLineLength + 100] = '\r';  // one past the bound neither ends the line nor shows
   const std::string path = dir.Write("big.txt", big + "\r\nnext\r\n\r\nlast");
   big.erase(12345, 1);
-  EXPECT_EQ(ReadLines(path), (Lines{big.substr(0, MaxLineLength), "next", "", "last"}));
+  EXPECT_EQ(ReadLines(f, path), (Lines{big.substr(0, MaxLineLength), "next", "", "last"}));
 }
 
 // A file of one absurdly long line followed by a few short ones, made up as it is read, so that
@@ -166,15 +166,15 @@ TEST_F(LineFormatTest, EndOfFileKeepsTheStringAndStaysEnded) {
        1},
   };
   for (const Case& c : cases) {
-    ReadStart(dir.Write("in.txt", c.bytes));
+    f.ReadStart(dir.Write("in.txt", c.bytes));
     std::string line;
-    for (int i = 0; i < c.linesBeforeEnd; ++i) ASSERT_TRUE(Reading(line)) << c.name;
+    for (int i = 0; i < c.linesBeforeEnd; ++i) ASSERT_TRUE(f.Reading(line)) << c.name;
     line = "kept";
-    EXPECT_FALSE(Reading(line)) << c.name;
+    EXPECT_FALSE(f.Reading(line)) << c.name;
     EXPECT_EQ(line, "kept") << c.name;
-    EXPECT_FALSE(Reading(line)) << c.name;  // and again: the end does not move
+    EXPECT_FALSE(f.Reading(line)) << c.name;  // and again: the end does not move
     EXPECT_EQ(line, "kept") << c.name;
-    MyClose();
+    f.MyClose();
   }
 }
 
@@ -184,12 +184,12 @@ TEST_F(LineFormatTest, WriteLongLinesAndManyLines) {
   const std::string path = dir.Path("out.txt");
   Lines lines{std::string(200000, 'L')};
   for (int i = 0; i < 20000; ++i) lines.push_back(std::to_string(i));
-  WriteLines(path, lines);
+  WriteLines(f, path, lines);
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   EXPECT_EQ(ReadBytes(path), bytes);
   lines[0].resize(MaxLineLength);
-  EXPECT_EQ(ReadLines(path), lines);
+  EXPECT_EQ(ReadLines(f, path), lines);
 }
 
 }  // namespace

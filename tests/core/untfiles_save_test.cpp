@@ -86,8 +86,8 @@ TEST_F(SaveDebrisTest, TheNextSaveSweepsOnlyOurOwnLeftovers) {
   const std::string foreign = dir.Write(".Brellow.dat.foreign0.tmp", "theirs");
   const bool haveForeign = ::chown(foreign.c_str(), 65534, 65534) == 0;
 
-  WriteLines(target, {"new"});
-  WriteLines(longTarget, {"new"});
+  WriteLines(f, target, {"new"});
+  WriteLines(f, longTarget, {"new"});
 
   for (const Case& c : cases) {
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.Path(c.name))), !c.swept)
@@ -113,11 +113,11 @@ TEST_F(SaveDebrisTest, ASweepThatCannotListOrRemoveDoesNotStopTheSave) {
   const Case cases[] = {{FsCall::ListFolder, EACCES}, {FsCall::Remove, EPERM}};
   for (const Case& c : cases) {
     fs.FailAlways(c.call, c.err);
-    WriteLines(target, {"new"});
+    WriteLines(f, target, {"new"});
     fs.Heal();
     EXPECT_EQ(ReadBytes(target), "new\r\n");
   }
-  WriteLines(target, {"again"});
+  WriteLines(f, target, {"again"});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"});
 }
 
@@ -129,9 +129,9 @@ TEST_F(SaveDebrisTest, KilledWhileSavingLeavesOldOrNewAndTheNextSaveSweeps) {
   const std::vector<std::string> first{"Shuffle Mode", "/music/a.mp3", "/music/a.mp3"};
   std::vector<std::string> second{"Fullscreen Mode", "/music/b.mp3"};
   for (int i = 0; i < 2000; ++i) second.push_back("/music/padding-" + std::to_string(i) + ".mp3");
-  WriteLines(target, first);
+  WriteLines(f, target, first);
   const std::string firstBytes = ReadBytes(target);
-  WriteLines(target, second);
+  WriteLines(f, target, second);
   const std::string secondBytes = ReadBytes(target);
 
   std::mt19937 random(11);  // fixed seed: the same moments on every run
@@ -141,7 +141,7 @@ TEST_F(SaveDebrisTest, KilledWhileSavingLeavesOldOrNewAndTheNextSaveSweeps) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       try {
-        for (int i = 0;; ++i) WriteLines(target, i % 2 ? first : second);
+        for (int i = 0;; ++i) WriteLines(f, target, i % 2 ? first : second);
       } catch (...) {
         ::_exit(1);
       }
@@ -158,7 +158,7 @@ TEST_F(SaveDebrisTest, KilledWhileSavingLeavesOldOrNewAndTheNextSaveSweeps) {
   }
   std::cout << "rounds that left a temporary file: " << roundsWithDebris << " of 150\n";
 
-  WriteLines(target, first);
+  WriteLines(f, target, first);
   EXPECT_EQ(ReadBytes(target), firstBytes);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
 }
@@ -189,11 +189,11 @@ TEST_F(SaveLinkTest, ALinkIsFollowedEvenWhenItDangles) {
       ASSERT_EQ(::symlink(c.extraText.c_str(), dir.Path(c.extraLink).c_str()), 0) << c.name;
     }
     ASSERT_EQ(::symlink(c.linkText.c_str(), dir.Path(c.link).c_str()), 0) << c.name;
-    WriteLines(dir.Path(c.link), {"new", c.name});
+    WriteLines(f, dir.Path(c.link), {"new", c.name});
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(c.link))) << c.name;
     EXPECT_EQ(std::filesystem::read_symlink(dir.Path(c.link)).string(), c.linkText) << c.name;
     EXPECT_EQ(ReadBytes(dir.Path(c.written)), "new\r\n" + std::string(c.name) + "\r\n") << c.name;
-    EXPECT_EQ(ReadLines(dir.Path(c.link)), (std::vector<std::string>{"new", c.name})) << c.name;
+    EXPECT_EQ(ReadLines(f, dir.Path(c.link)), (std::vector<std::string>{"new", c.name})) << c.name;
   }
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Root())) {
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
@@ -215,8 +215,8 @@ TEST_F(SaveLinkTest, LinksThatLeadNowhereUsableChangeNothing) {
   const Case cases[] = {{"loop-a", ELOOP}, {"lost", 2}, {"to-fifo", 5}, {"to-folder", 5}};
   const std::vector<std::string> before = dir.Entries();
   for (const Case& c : cases) {
-    EXPECT_EQ(CodeOf([&] { WriteStart(dir.Path(c.name)); }), c.code) << c.name;
-    EXPECT_TRUE(testing::LineFileClosed()) << c.name;
+    EXPECT_EQ(CodeOf([&] { f.WriteStart(dir.Path(c.name)); }), c.code) << c.name;
+    EXPECT_TRUE(testing::LineFileClosed(f)) << c.name;
   }
   EXPECT_EQ(dir.Entries(), before);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path("folder")));
@@ -237,7 +237,7 @@ TEST_F(SaveLinkTest, HardLinksSplitOnReplaceAndStayTogetherInPlace) {
     std::filesystem::remove(other);
     ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
     if (c.folderRefusesNewFiles) fs.FailAlways(FsCall::CreateNew, EACCES);
-    WriteLines(target, {"new"});
+    WriteLines(f, target, {"new"});
     fs.Heal();
     EXPECT_EQ(ReadBytes(target), "new\r\n") << c.name;
     EXPECT_EQ(ReadBytes(other), c.otherAfter) << c.name;
@@ -257,13 +257,13 @@ TEST_F(InPlaceSaveTest, AFolderThatRefusesNewFilesGetsTheFileWrittenInPlace) {
     fs.FailAlways(FsCall::CreateNew, err);
     std::vector<std::string> lines;
     for (int i = 0; i < 5000; ++i) lines.push_back("/music/" + std::to_string(i) + ".mp3");
-    WriteStart(target);
-    for (const std::string& line : lines) Writing(line);
+    f.WriteStart(target);
+    for (const std::string& line : lines) f.Writing(line);
     // Nothing reaches the file before every line is known.
     EXPECT_EQ(ReadBytes(target), std::string(1000, 'o') + "\r\n") << err;
-    MyClose();
+    f.MyClose();
     fs.Heal();
-    EXPECT_EQ(ReadLines(target), lines) << err;
+    EXPECT_EQ(ReadLines(f, target), lines) << err;
     EXPECT_EQ(InodeOf(target), inode) << err;
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -313,7 +313,7 @@ TEST_F(InPlaceSaveTest, AFailureAtAnyCallLeavesTheOldOrTheNewBytes) {
           return ++calls == failAt ? err : 0;
         });
       }
-      const int code = CodeOf([&] { WriteLines(target, c.fresh); });
+      const int code = CodeOf([&] { WriteLines(f, target, c.fresh); });
       fs.Heal();
       least = std::min<std::size_t>(least, std::filesystem::file_size(target));
       return code;
@@ -334,7 +334,7 @@ TEST_F(InPlaceSaveTest, AFailureAtAnyCallLeavesTheOldOrTheNewBytes) {
           EXPECT_EQ(bytes, freshBytes) << "call " << k << ", errno " << err;
         }
         EXPECT_GE(least, floor) << "call " << k << ", errno " << err;
-        EXPECT_TRUE(testing::LineFileClosed()) << "call " << k;
+        EXPECT_TRUE(testing::LineFileClosed(f)) << "call " << k;
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"list.m3u"}) << "call " << k;
       }
     }
@@ -343,7 +343,7 @@ TEST_F(InPlaceSaveTest, AFailureAtAnyCallLeavesTheOldOrTheNewBytes) {
 
 TEST_F(InPlaceSaveTest, ANewFileInARefusingFolderIsStillRefused) {
   fs.FailAlways(FsCall::CreateNew, EACCES);
-  EXPECT_EQ(CodeOf([&] { WriteStart(dir.Path("Brellow.dat")); }), 5);
+  EXPECT_EQ(CodeOf([&] { f.WriteStart(dir.Path("Brellow.dat")); }), 5);
   EXPECT_TRUE(dir.Entries().empty());
 }
 
@@ -395,7 +395,7 @@ TEST_F(InPlaceSaveTest, ReadOnlyFolderWithAWritableFileForReal) {
         UniqueFile owned(HostFileSystem(), probe);
         throw EInOutError(-1, "permissions are not enforced for this user");
       }
-      WriteLines(target, {"new"});
+      WriteLines(f, target, {"new"});
     });
     if (!root) {
       ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);

@@ -61,18 +61,18 @@ TEST_F(Win32FileSystemTest, AFileAnotherProgramHoldsOpenForWritingIsRefusedWith3
   // It lets others read and write, but not replace it.
   Holder writer(target, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(Raised([&] { ReadStart(target); }), std::make_pair(32, std::string("I/O error 32")));
-  EXPECT_TRUE(testing::LineFileClosed());
+  EXPECT_EQ(Raised([&] { f.ReadStart(target); }), std::make_pair(32, std::string("I/O error 32")));
+  EXPECT_TRUE(testing::LineFileClosed(f));
   // A save refuses at its start and leaves the file and the folder as they were.
-  EXPECT_EQ(Raised([&] { WriteStart(target); }), std::make_pair(32, std::string("I/O error 32")));
-  EXPECT_TRUE(testing::LineFileClosed());
+  EXPECT_EQ(Raised([&] { f.WriteStart(target); }), std::make_pair(32, std::string("I/O error 32")));
+  EXPECT_TRUE(testing::LineFileClosed(f));
   EXPECT_EQ(ReadBytes(target), "old\r\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
 }
 
 TEST_F(Win32FileSystemTest, WhileReadingOthersMayReadButNotWrite) {
   const std::string target = dir.Write("list.m3u", "a\r\nb\r\n");
-  ReadStart(target);
+  f.ReadStart(target);
   {
     Holder reader(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_TRUE(reader.Open());
@@ -81,26 +81,26 @@ TEST_F(Win32FileSystemTest, WhileReadingOthersMayReadButNotWrite) {
     EXPECT_EQ(::GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
   }
   std::string line;
-  EXPECT_TRUE(Reading(line));
+  EXPECT_TRUE(f.Reading(line));
   EXPECT_EQ(line, "a");
-  MyClose();
+  f.MyClose();
 }
 
 TEST_F(Win32FileSystemTest, ASaveReplacesTheFileAndKeepsItsAttributes) {
   const std::string target = dir.Write("Brellow.dat", "old\r\n");
   ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_ARCHIVE));
-  WriteLines(target, {"new", ""});
+  WriteLines(f, target, {"new", ""});
   EXPECT_EQ(ReadBytes(target), "new\r\n\r\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Brellow.dat"});
   // A new file, too, arrives whole under its name.
-  WriteLines(dir.Path("fresh.m3u"), {"x"});
+  WriteLines(f, dir.Path("fresh.m3u"), {"x"});
   EXPECT_EQ(ReadBytes(dir.Path("fresh.m3u")), "x\r\n");
 }
 
 TEST_F(Win32FileSystemTest, AReadOnlyFileIsNeitherReplacedNorWritten) {
   const std::string target = dir.Write("Brellow.dat", "old\r\n");
   ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(Raised([&] { WriteStart(target); }).first, 5);
+  EXPECT_EQ(Raised([&] { f.WriteStart(target); }).first, 5);
   EXPECT_EQ(ReadBytes(target), "old\r\n");
   ASSERT_TRUE(::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
 }
@@ -123,10 +123,10 @@ TEST_F(Win32FileSystemTest, NamesWindowsRefusesGiveItsOwnCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto [code, message] = Raised([&] { ReadStart(c.path); });
+    const auto [code, message] = Raised([&] { f.ReadStart(c.path); });
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(message, InOutErrorMessage(c.code));
-    EXPECT_TRUE(testing::LineFileClosed());
+    EXPECT_TRUE(testing::LineFileClosed(f));
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(Win32FileSystemTest, OnlyFilesOnADiskExist) {
       {"", false},
       {file + "\\x", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(FileExists(fs, c.path), c.exists) << c.path;
 }
 
 // Bytes that are not UTF-8 name the file their Windows-1252 characters spell, which Windows
@@ -155,36 +155,36 @@ TEST_F(Win32FileSystemTest, OnlyFilesOnADiskExist) {
 // leftovers, listed in the new one.
 TEST_F(Win32FileSystemTest, Windows1252NamesOpenTheFileTheyName) {
   const std::string latin = dir.Path("caf\xE9 \x80.m3u");
-  WriteLines(latin, {"a"});
+  WriteLines(f, latin, {"a"});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"caf\xC3\xA9 \xE2\x82\xAC.m3u"});
-  EXPECT_TRUE(FileExists(dir.Path("caf\xC3\xA9 \xE2\x82\xAC.m3u")));
-  EXPECT_EQ(ReadLines(latin), std::vector<std::string>{"a"});
+  EXPECT_TRUE(FileExists(fs, dir.Path("caf\xC3\xA9 \xE2\x82\xAC.m3u")));
+  EXPECT_EQ(ReadLines(f, latin), std::vector<std::string>{"a"});
 
   dir.Write(".caf\xC3\xA9 \xE2\x82\xAC.m3u.abcd1234.tmp", "debris");
-  WriteLines(latin, {"b"});
+  WriteLines(f, latin, {"b"});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"caf\xC3\xA9 \xE2\x82\xAC.m3u"});
-  EXPECT_EQ(ReadLines(latin), std::vector<std::string>{"b"});
+  EXPECT_EQ(ReadLines(f, latin), std::vector<std::string>{"b"});
 }
 
 TEST_F(Win32FileSystemTest, PathsLongerThanMaxPathWork) {
   std::string folder = dir.Root();
   while (folder.size() < MAX_PATH + 40) folder += "\\" + std::string(40, 'd');
-  ASSERT_TRUE(MakeFolders(folder + "\\"));
+  ASSERT_TRUE(MakeFolders(fs, folder + "\\"));
   const std::string target = folder + "\\Brellow.dat";
   ASSERT_GT(target.size(), std::size_t{MAX_PATH});
-  WriteLines(target, {"long", "way"});
-  EXPECT_TRUE(FileExists(target));
-  EXPECT_EQ(ReadLines(target), (std::vector<std::string>{"long", "way"}));
-  WriteLines(target, {"again"});
-  EXPECT_EQ(ReadLines(target), std::vector<std::string>{"again"});
-  EXPECT_TRUE(CanCreateFileIn(folder + "\\"));
+  WriteLines(f, target, {"long", "way"});
+  EXPECT_TRUE(FileExists(fs, target));
+  EXPECT_EQ(ReadLines(f, target), (std::vector<std::string>{"long", "way"}));
+  WriteLines(f, target, {"again"});
+  EXPECT_EQ(ReadLines(f, target), std::vector<std::string>{"again"});
+  EXPECT_TRUE(CanCreateFileIn(fs, folder + "\\"));
 }
 
 // Asking whether a folder takes a file (as the state file's place is chosen at every start)
 // makes no file there, not even one that goes again at once: the folder's watcher hears nothing.
 TEST_F(Win32FileSystemTest, AskingWhetherAFolderTakesFilesMakesNoFile) {
   const std::string folder = dir.Path("asked\\");
-  ASSERT_TRUE(MakeFolders(folder));
+  ASSERT_TRUE(MakeFolders(fs, folder));
   const HANDLE watched = ::CreateFileW(Wide(folder).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ |
                                        FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
@@ -195,10 +195,10 @@ TEST_F(Win32FileSystemTest, AskingWhetherAFolderTakesFilesMakesNoFile) {
   ASSERT_TRUE(::ReadDirectoryChangesW(watched, changes, sizeof changes, FALSE,
                                       FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &pending, nullptr));
 
-  EXPECT_TRUE(CanCreateFileIn(folder));
+  EXPECT_TRUE(CanCreateFileIn(fs, folder));
   const bool heard = ::WaitForSingleObject(pending.hEvent, 500) == WAIT_OBJECT_0;
   // A change made now is heard: the watch itself works.
-  WriteLines(folder + "Brellow.dat", {"song.wav"});
+  WriteLines(f, folder + "Brellow.dat", {"song.wav"});
   const bool heardWrite = heard || ::WaitForSingleObject(pending.hEvent, 2000) == WAIT_OBJECT_0;
   ::CancelIo(watched);
   ::CloseHandle(pending.hEvent);
@@ -249,10 +249,11 @@ TEST_F(Win32FileSystemTest, TheUserStateRootIsLocalAppData) {
   // then.
   const std::wstring local = Wide(dir.Path("Local"));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str()));
-  const TStatePlace place = ChooseStatePlace(dir.Path("gone\\"), UserStateFolder("Brellow"));
+  const TStatePlace place =
+      ChooseStatePlace(fs, dir.Path("gone\\"), UserStateFolder(fs, "Brellow"));
   EXPECT_EQ(place.Folder, dir.Path("Local\\Brellow\\"));
-  EXPECT_TRUE(MakeFolders(place.Folder));
-  EXPECT_TRUE(CanCreateFileIn(place.Folder));
+  EXPECT_TRUE(MakeFolders(fs, place.Folder));
+  EXPECT_TRUE(CanCreateFileIn(fs, place.Folder));
 }
 
 }  // namespace

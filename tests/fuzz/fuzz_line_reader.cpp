@@ -5,18 +5,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brellow;
+  LineFile f{HostFileSystem()};
   const std::string path = fuzz::WriteInput("lines.txt", data, size);
-  ReadStart(path);
+  f.ReadStart(path);
   std::string line;
   std::size_t total = 0;
-  while (Reading(line)) {
+  while (f.Reading(line)) {
     fuzz::Require(line.find_first_of("\r\n") == std::string::npos);
     fuzz::Require(line.size() <= MaxLineLength);
     total += line.size();
     fuzz::Require(total <= size);
   }
   line = "kept";
-  fuzz::Require(!Reading(line) && line == "kept");
-  MyClose();
+  fuzz::Require(!f.Reading(line) && line == "kept");
+  f.MyClose();
   return 0;
 }

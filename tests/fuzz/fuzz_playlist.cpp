@@ -26,14 +26,15 @@ void MakeSongs() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brellow;
+  LineFile f{HostFileSystem()};
   MakeSongs();
   TPlayerState s;
   s.SongIndex = 7;
-  ReadPlaylistFile(s, fuzz::WriteInput("list.m3u", data, size));
+  ReadPlaylistFile(f, s, fuzz::WriteInput("list.m3u", data, size));
   fuzz::Require(s.SongCount >= 0 && s.SongCount <= MaxSongs);
   fuzz::Require(s.SongIndex == 0);
   for (int i = 0; i < s.SongCount; ++i) {
-    fuzz::Require(FileExists(s.Songs[static_cast<std::size_t>(i)]));
+    fuzz::Require(FileExists(HostFileSystem(), s.Songs[static_cast<std::size_t>(i)]));
   }
   return 0;
 }

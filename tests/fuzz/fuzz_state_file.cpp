@@ -17,15 +17,16 @@ bool AllStorable(const brellow::TPlayerState& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brellow;
+  LineFile f{HostFileSystem()};
   TPlayerState read;
-  ReadStateFile(fuzz::WriteInput("Brellow.dat", data, size), read);
+  ReadStateFile(f, fuzz::WriteInput("Brellow.dat", data, size), read);
   fuzz::Require(read.SongCount >= 0 && read.SongCount <= MaxSongs);
   if (!AllStorable(read)) return 0;
 
   const std::string again = fuzz::ScratchFolder() + "/again.dat";
-  WriteStateFile(again, read);
+  WriteStateFile(f, again, read);
   TPlayerState back;
-  ReadStateFile(again, back);
+  ReadStateFile(f, again, back);
   fuzz::Require(back.ShuffleMode == read.ShuffleMode);
   fuzz::Require(back.FullScreenMode == read.FullScreenMode);
   fuzz::Require(back.CurrSong == read.CurrSong);

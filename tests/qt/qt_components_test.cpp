@@ -300,11 +300,9 @@ TEST(Forms, MaximizedFormCoversTheScreenWithItsPanel) {
 // bring that one forward; a form that goes is forgotten.
 TEST(Forms, TheFormFocusedLastIsNoted) {
   Backend();
-  TestForm* about = nullptr;
-  VideoLikeForm* video = nullptr;
   plat::TApplication& app = App();
-  app.CreateForm(about);
-  app.CreateForm(video);
+  TestForm* about = &app.CreateForm<TestForm>();
+  VideoLikeForm* video = &app.CreateForm<VideoLikeForm>();
   about->Show();
   EXPECT_TRUE(WaitFor([&] { return app.LastFocused() == about; }));
   video->Show();

@@ -32,8 +32,6 @@ constexpr int RunWentOn = 12;
 [[noreturn]] void RunAndCloseTheSplash(const std::string& folder) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no desktop remote: nothing outside the test
-  AppDirSource = [folder] { return folder; };
-  StateSeedSource = [] { return std::string(); };
   // As the program makes it, with an engine that would load nothing: no song plays here.
   auto backend = qt::CreateQtBackend(ProgramIdentity(), [] {
     return std::make_unique<plat::DeferredEngine>(
@@ -51,7 +49,7 @@ constexpr int RunWentOn = 12;
     QCoreApplication::sendEvent(splash, &request);
   });
   QTimer::singleShot(10000, [] { std::_Exit(RunWentOn); });
-  const int code = RunBrellow(*backend);
+  const int code = RunBrellow(*backend, TStartUp{HostFileSystem(), {folder, ""}});
   backend.reset();
   std::fprintf(stderr, "run ended with %d\n", code);
   std::exit(code);

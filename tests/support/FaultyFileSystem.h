@@ -26,6 +26,9 @@ enum class FsCall {
   Rename,
   Remove,
   ListFolder,
+  PathInfo,
+  MayWrite,
+  MakeFolder,
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -85,12 +88,16 @@ class FaultyFileSystem : public FileSystem {
     return host_.SetOwner(file, owner, group);
   }
   int PathInfo(const std::string& path, bool followLinks, FileInfo& info) override {
+    if (const int err = Injected(FsCall::PathInfo)) return err;
     return host_.PathInfo(path, followLinks, info);
   }
   int ReadLink(const std::string& path, std::string& target) override {
     return host_.ReadLink(path, target);
   }
-  int MayWrite(const std::string& path) override { return host_.MayWrite(path); }
+  int MayWrite(const std::string& path) override {
+    if (const int err = Injected(FsCall::MayWrite)) return err;
+    return host_.MayWrite(path);
+  }
   int Rename(const std::string& from, const std::string& to) override {
     if (const int err = Injected(FsCall::Rename)) return err;
     return host_.Rename(from, to);
@@ -104,7 +111,10 @@ class FaultyFileSystem : public FileSystem {
     return host_.ListFolder(folder, names);
   }
   int SyncFolder(const std::string& folder) override { return host_.SyncFolder(folder); }
-  int MakeFolder(const std::string& path) override { return host_.MakeFolder(path); }
+  int MakeFolder(const std::string& path) override {
+    if (const int err = Injected(FsCall::MakeFolder)) return err;
+    return host_.MakeFolder(path);
+  }
   unsigned CurrentUser() override { return host_.CurrentUser(); }
   std::string ExecutablePath() override { return host_.ExecutablePath(); }
   std::string UserStateRoot() override { return host_.UserStateRoot(); }
@@ -117,15 +127,6 @@ class FaultyFileSystem : public FileSystem {
 
   FileSystem& host_ = HostFileSystem();
   std::map<FsCall, Hook> hooks_;
-};
-
-// Puts the shared line file on a double for one scope, and back on the host after it.
-class ScopedLineFileSystem {
- public:
-  explicit ScopedLineFileSystem(FileSystem& fs) { SharedLineFile().UseFileSystem(fs); }
-  ~ScopedLineFileSystem() { SharedLineFile().UseFileSystem(HostFileSystem()); }
-  ScopedLineFileSystem(const ScopedLineFileSystem&) = delete;
-  ScopedLineFileSystem& operator=(const ScopedLineFileSystem&) = delete;
 };
 
 }  // namespace brellow::testing
