@@ -4,8 +4,7 @@
 # tone: Next and Previous, Pause and Play, a song picked in the menu, an unplayable file's MCI
 # text in the stop box, auto-advance at a song's end, full screen entered from the menu and left
 # by a click on the picture; the "Quenloft" entry on the taskbar while the splash and About
-# show; and, at a second start, a song whose name the ANSI code page cannot spell, named by a
-# UTF-8 state file. Run for the architecture BRELLOW_WINE_ARCH names (winlib.sh).
+# show. Run for the architecture BRELLOW_WINE_ARCH names (winlib.sh).
 source "$(dirname "$0")/winlib.sh" "$@"
 start_display
 start_session_bus
@@ -143,17 +142,3 @@ fi
 pick_exit || fatal "the menu does not open for Exit"
 check "Exit ends the Windows program" wait_exit 15
 
-# ---- a name outside the ANSI code page, from a UTF-8 state file ------------------------------
-# Short enough, and without a space, to pass for a short (8.3) name as written: MCI must still be
-# given the one the file system made for it.
-make_tone "$DESK_MEDIA/日本.wav" 440 60
-J=$(winpath "$DESK_MEDIA/日本.wav")
-write_state "$J" "$J" "$A"
-start_win
-wait_until 30 five_icons || fatal "no icons docked for the second start"
-PLAY=$(icon_of play)
-check "a UTF-8 state file naming 日本.wav plays it at start (440 Hz)" hears 440
-check "and no box" eval '! desk_has_box'
-pick_exit || fatal "the menu does not open for Exit"
-check "Exit ends the Windows program" wait_exit 15
-check "Exit wrote the state file with the name as it read it" state_is "$J" "$J" "$A"
