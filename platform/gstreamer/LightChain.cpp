@@ -151,7 +151,10 @@ GstRef<GstElement> BuildLightChain(const std::string& path, GstElement* sink) {
   for (const char* factory : factories)
     if (!add(factory)) return nullptr;
   if (!add("audioconvert") || !add("audioresample")) return nullptr;
-  gst_bin_add(reinterpret_cast<GstBin*>(pipeline.get()), owned.release());
+  // The sink is no longer floating, so the bin takes a reference of its own; ours goes with
+  // `owned`. Handing ours over instead would keep every song's sink, with its clock, pads and
+  // ring buffer, alive for the rest of the process.
+  gst_bin_add(reinterpret_cast<GstBin*>(pipeline.get()), owned.get());
   chain.push_back(sink);
   for (std::size_t i = 0; i + 1 < chain.size(); ++i)
     if (!Link(chain[i], chain[i + 1])) return nullptr;

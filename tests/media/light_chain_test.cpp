@@ -73,6 +73,49 @@ TEST(LightChain, AMissingElementTakesTheNextOrLeavesTheFileToPlaybin) {
   EXPECT_EQ(gst::LightChainFor("a.mod", &NoModDecoder), "");
 }
 
+struct ChainSink {
+  std::string path;
+  bool built;
+};
+
+void NoteGone(gpointer gone, GObject* /*object*/) {
+  *static_cast<bool*>(gone) = true;
+}
+
+// The sink handed to a chain lives exactly as long as the chain: once the pipeline has played
+// and is dropped, nothing holds the sink any more, and a sink that was never used is dropped at
+// once. A reference left behind would keep every song's sink (and its clock and ring buffer)
+// for the rest of the process.
+TEST(LightChain, TheSinkGoesWithItsPipeline) {
+  gst::InitGstreamer();
+  const std::vector<ChainSink> cases = {
+      {Media().Sample("wav"), true},  {Media().Sample("mp3"), true},
+      {Media().Sample("mid"), true},  {Media().Sample("mod"), true},
+      {Media().Sample("mpg"), false},  // video has no chain
+  };
+  for (const ChainSink& c : cases) {
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    ASSERT_NE(sink, nullptr);
+    bool gone = false;
+    g_object_weak_ref(reinterpret_cast<GObject*>(sink), &NoteGone, &gone);
+    {
+      const gst::GstRef<GstElement> pipeline = gst::BuildLightChain(c.path, sink);
+      EXPECT_EQ(pipeline != nullptr, c.built) << c.path;
+      if (pipeline) {
+        EXPECT_NE(gst_element_set_state(pipeline.get(), GST_STATE_PAUSED),
+                  GST_STATE_CHANGE_FAILURE)
+            << c.path;
+        EXPECT_EQ(gst_element_get_state(pipeline.get(), nullptr, nullptr, 5 * GST_SECOND),
+                  GST_STATE_CHANGE_SUCCESS)
+            << c.path << " did not preroll";
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+      }
+    }
+    EXPECT_TRUE(gone) << c.path << ": the sink outlived its pipeline";
+    if (!gone) g_object_weak_unref(reinterpret_cast<GObject*>(sink), &NoteGone, &gone);
+  }
+}
+
 struct Misnamed {
   std::string sample;  // what the file really is
   std::string name;    // what it is called
