@@ -53,7 +53,7 @@ const TIdentity& ProgramIdentity() {
   static const TIdentity identity{
       "Quenloft",  // Title
       "Brellow",   // Name
-      "quenloft",  // DesktopId: dist/quenloft.desktop
+      BRELLOW_DESKTOP_ID,  // DesktopId: the build's, which names the .desktop file
       "quenloft",  // BusName
 #if defined(_WIN32)
       "Brellow",  // %LOCALAPPDATA%\Brellow\, named as Windows programs name theirs

@@ -82,7 +82,7 @@ StatusNotifierItem::StatusNotifierItem(plat::TTrayIcon& icon, const QString& pro
     : icon_(icon),
       programId_(programId),
       released_(std::move(released)),
-      connectionName_(QStringLiteral("brellow-sni-%1").arg(NextItemNumber())),
+      connectionName_(programId_ + QStringLiteral("-sni-%1").arg(NextItemNumber())),
       connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)) {
   RegisterStatusNotifierTypes();
   // Each item on a connection of its own: the item's object path is the same fixed one for
