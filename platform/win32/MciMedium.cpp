@@ -138,10 +138,11 @@ std::wstring MciFileName(const std::string& path) {
 
 // Every device is opened under a name of its own. Without one MCI names a device after its
 // file, and a device that a given-up engine thread is still closing would then refuse the next
-// open of the same file ("already being used as an alias").
+// open of the same file ("already being used as an alias"). Aliases belong to the process that
+// opens them, so a number of the run's own is name enough.
 std::wstring NewAlias() {
   static std::atomic<unsigned long> opened{0};
-  return L"brellow-medium-" + std::to_wstring(++opened);
+  return L"medium-" + std::to_wstring(++opened);
 }
 
 }  // namespace
