@@ -5,6 +5,11 @@
 # up), then Brellow.exe; once its splash has gone and its icons are docked, both are read.
 #
 #   bash bench/win32_memory.sh BRELLOW_EXE [WINE_PREFIX]
+#   PLAY=FILE.wav bash bench/win32_memory.sh BRELLOW_EXE [WINE_PREFIX]
+#
+# With PLAY, both play that file while they are read: the floor as the barest MCI player (it opens
+# and plays the file itself), Brellow.exe from a state file naming it as its current song.
+# BRELLOW_WINE_ARCH=win32 runs the 32-bit program (and a 32-bit floor) under 32-bit Wine.
 #
 # Prints the stripped size of the executable, each program's private memory (private clean +
 # dirty pages) and their ratio, then where Brellow.exe's private memory goes beyond the floor's,
@@ -20,22 +25,28 @@ wine_bench_prepare || exit 1
 
 wine_bench_world_head >"$out/world.sh"
 cat >>"$out/world.sh" <<'WORLD'
-(cd "$DESK_TMP" && exec "$wine64" "$WB_OUT/floor.exe" >/dev/null 2>&1) &
+song=()
+if [ -n "$WB_PLAY" ]; then
+  song=("Z:${WB_PLAY//\//\\}")
+  write_state "${song[0]}" "${song[0]}"
+fi
+(cd "$DESK_TMP" && exec "$wine" "$WB_OUT/floor.exe" "${song[@]}" >/dev/null 2>&1) &
 sleep 4
-(cd "$DESK_TMP" && exec "$wine64" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &
+(cd "$DESK_TMP" && exec "$wine" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &
 sleep "${WB_SETTLE:-12}"  # the splash's 2 s, the icons docked, whatever follows at rest
 for name in floor.exe "$DESK_APP/Brellow.exe"; do
   pid=$(win_pid "$name")
   [ -n "$pid" ] || { echo "no process for $name" >&2; exit 1; }
   cp "/proc/$pid/smaps" "$WB_OUT/$(basename "$name").smaps"
 done
-"$wine64" taskkill /im Brellow.exe >/dev/null 2>&1
-"$wine64" taskkill /im floor.exe >/dev/null 2>&1
+"$wine" taskkill /im Brellow.exe >/dev/null 2>&1
+"$wine" taskkill /im floor.exe >/dev/null 2>&1
 sleep 1
 "$wineserver" -k >/dev/null 2>&1
 WORLD
 
-WB_HERE=$here WB_EXE=$exe WB_PREFIX=$prefix WB_OUT=$out \
+play=${PLAY:+$(realpath "$PLAY")}
+WB_HERE=$here WB_EXE=$exe WB_PREFIX=$prefix WB_OUT=$out WB_PLAY=$play \
   bash "$out/world.sh" "$exe" "$out/art" none >"$out/world.log" 2>&1 ||
   { echo "win32_memory: the run failed; see $out/world.log" >&2; exit 1; }
 
@@ -54,7 +65,9 @@ groups() {
 total() { groups "$1" | awk '{s += $1} END {print s + 0}'; }
 brellow=$(total "$out/Brellow.exe.smaps")
 floor=$(total "$out/floor.exe.smaps")
-echo "private memory idle: Brellow.exe $brellow KiB, win32_floor.exe $floor KiB," \
+state=idle
+[ -n "$play" ] && state="playing $(basename "$play")"
+echo "private memory $state ($BRELLOW_WINE_ARCH): Brellow.exe $brellow KiB, win32_floor.exe $floor KiB," \
   "ratio $(awk -v a="$brellow" -v b="$floor" 'BEGIN {printf "%.2f", a / b}')"
 echo "beyond the floor, by mapping (KiB: Brellow.exe, floor, difference):"
 join -j 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(groups "$out/Brellow.exe.smaps" | sort -k 2) \

@@ -32,23 +32,23 @@ private() { awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$
 timed_start() {
   local w=$DESK_TMP/watch.out
   (cd "$DESK_TMP" && exec "$WB_BUILD/bench/brellow_startup_watch" 400 300 5 30000 -- \
-    "$wine64" "$DESK_APP/Brellow.exe" >"$w" 2>/dev/null)
+    "$wine" "$DESK_APP/Brellow.exe" >"$w" 2>/dev/null)
   echo "$1 $(awk '/^drawn/ {d=$2} /^docked/ {k=$2} END {print d, k}' "$w")" >>"$WB_OUT/startup"
-  "$wine64" taskkill /im Brellow.exe >/dev/null 2>&1
+  "$wine" taskkill /im Brellow.exe >/dev/null 2>&1
   wait_until 10 eval '[ -z "$(win_pid "$DESK_APP/Brellow.exe")" ]'
   sleep 0.5
 }
 timed_start cold
 # Wine stays up from here on, held by the floor program, as Windows is always up.
-(cd "$DESK_TMP" && exec "$wine64" "$WB_OUT/floor.exe" >/dev/null 2>&1) &
+(cd "$DESK_TMP" && exec "$wine" "$WB_OUT/floor.exe" >/dev/null 2>&1) &
 sleep 3
 for i in $(seq "$RUNS"); do timed_start warm; done
-(cd "$DESK_TMP" && exec "$wine64" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &
+(cd "$DESK_TMP" && exec "$wine" "$DESK_APP/Brellow.exe" >/dev/null 2>&1) &
 sleep 8  # the splash's 2 s, the icons docked
 echo "Brellow.exe $(private "$(win_pid "$DESK_APP/Brellow.exe")")" >>"$WB_OUT/private"
 echo "win32_floor.exe $(private "$(win_pid floor.exe)")" >>"$WB_OUT/private"
-"$wine64" taskkill /im Brellow.exe >/dev/null 2>&1
-"$wine64" taskkill /im floor.exe >/dev/null 2>&1
+"$wine" taskkill /im Brellow.exe >/dev/null 2>&1
+"$wine" taskkill /im floor.exe >/dev/null 2>&1
 sleep 2
 "$wineserver" -k >/dev/null 2>&1
 start_brellow
