@@ -41,13 +41,14 @@ int main() {
 namespace {
 
 // The engine module (see GstModule.h), loaded at the first song and never unloaded: the engine's
-// threads and objects run its code until the process ends. Null, with the reason on stderr, when
-// no candidate loads; the player then reports the song as not playable and goes on.
+// threads and objects run its code until the process ends. It is looked for beside the program
+// (where a build puts it) and where an installation puts it, both relative to the program's own
+// folder: nothing outside the program's installation is ever loaded. Null, with the reason on
+// stderr, when no candidate loads; the player then reports the song as not playable and goes on.
 std::unique_ptr<brellow::plat::IMediaEngine> LoadGstEngine() {
   const std::string folder = brellow::ExecutableFolder(brellow::HostFileSystem());
   const std::string candidates[] = {folder + BRELLOW_MEDIA_MODULE_NAME,
-                                    folder + BRELLOW_MEDIA_MODULE_INSTALLED,
-                                    BRELLOW_MEDIA_MODULE_BUILT};
+                                    folder + BRELLOW_MEDIA_MODULE_INSTALLED};
   std::string why = "not found";
   for (const std::string& path : candidates) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -25,7 +25,7 @@ out=$(mktemp -d /tmp/brellow-idle.XXXXXX)
 cat >"$out/world.sh" <<'WORLD'
 source "$IS_HERE/../tests/desktop/lib.sh" "$@"
 start_world
-cp "$IS_BRELLOW" "$DESK_APP/Brellow"
+place_program "$IS_BRELLOW"
 rm -f "$DESK_APP/Brellow.dat"
 echo "load before: $(uptime)" >"$IS_OUT/load"
 for i in $(seq "$RUNS"); do

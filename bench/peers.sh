@@ -105,7 +105,7 @@ binary() { [ "$1" = brellow-base ] && echo "$BASE" || echo "$BRELLOW"; }
 # launch BUILD: that build of the program (brellow or brellow-base) through the start-up watcher,
 # with the state file as it is; sets PID and appends the start-up figures.
 launch() {
-  cp "$(binary "$1")" "$DESK_APP/Brellow"
+  place_program "$(binary "$1")"
   local w=$DESK_TMP/watch.out
   (cd "$DESK_TMP" && exec "$BUILD/bench/brellow_startup_watch" 400 300 5 10000 -- \
     "$DESK_APP/Brellow" >"$w" 2>"$DESK_TMP/brellow.err")

@@ -3,10 +3,10 @@
 # - app/dist/Brellow.exe: the program without its symbol table either, about half the size, its
 #   debug link kept; and Brellow.exe.debug beside the packages, so a debugger given both reads
 #   crash addresses as functions and lines;
-# - Brellow-<version>-win64.zip (win32 for the i686 build): that program and a short readme, made
-#   by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it);
-# - Brellow-<version>-win64.msi, the installer (dist/windows/Brellow.wxs), built by wixl as the
-#   target brellow_msi, part of every 64-bit build (wixl takes a second).
+# - Brellow-<version>-win64.zip (win32 for the i686 build): that program, a short readme and the
+#   licence, made by `cpack -G ZIP` in the build folder (scripts/build-windows.sh does it);
+# - Brellow-<version>-win64.msi, the installer (dist/windows/Brellow.wxs), built by wixl through
+#   dist/windows/build-msi.sh as the target brellow_msi, part of every 64-bit build (a second).
 if(NOT TARGET Brellow)
   return()
 endif()
@@ -29,6 +29,10 @@ add_custom_target(brellow_shipped ALL DEPENDS ${brellow_shipped_exe} ${brellow_d
 
 install(PROGRAMS ${brellow_shipped_exe} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/windows/README.txt DESTINATION .)
+# The licence, with the line ends Windows' own editors expect.
+set(brellow_license ${CMAKE_BINARY_DIR}/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${brellow_license} @ONLY NEWLINE_STYLE WIN32)
+install(FILES ${brellow_license} DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Brellow)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -42,8 +46,9 @@ if(NOT brellow_package_arch STREQUAL win64)
   return()
 endif()
 find_program(BRELLOW_WIXL wixl)
-if(NOT BRELLOW_WIXL)
-  message(STATUS "wixl not found: no .msi (scripts/install-deps.sh installs it)")
+find_program(BRELLOW_MSIBUILD msibuild)
+if(NOT BRELLOW_WIXL OR NOT BRELLOW_MSIBUILD)
+  message(STATUS "wixl or msibuild not found: no .msi (scripts/install-deps.sh installs them)")
   return()
 endif()
 set(brellow_msi_version
@@ -53,14 +58,17 @@ if(PROJECT_VERSION_PATCH STREQUAL "")
 endif()
 set(brellow_msi ${CMAKE_BINARY_DIR}/Brellow-${PROJECT_VERSION}-win64.msi)
 set(brellow_wxs ${PROJECT_SOURCE_DIR}/dist/windows/Brellow.wxs)
+set(brellow_build_msi ${PROJECT_SOURCE_DIR}/dist/windows/build-msi.sh)
 # wixl takes its source files by paths relative to where it runs (absolute ones it refuses).
 file(RELATIVE_PATH wixl_exe ${CMAKE_BINARY_DIR} ${brellow_shipped_exe})
 file(RELATIVE_PATH wixl_readme ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/dist/windows/README.txt)
+# Brellow.exe's version as its version resource gives it (app/CMakeLists.txt), for the File table.
+set(brellow_file_version "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
 add_custom_command(OUTPUT ${brellow_msi}
-  COMMAND ${BRELLOW_WIXL} --arch x64 -o ${brellow_msi}
-          -D Version=${brellow_msi_version} -D Exe=${wixl_exe} -D Icon=app/Brellow.ico
-          -D Readme=${wixl_readme} ${brellow_wxs}
+  COMMAND bash ${brellow_build_msi} ${brellow_msi} ${brellow_msi_version} ${brellow_file_version}
+          "${BRELLOW_PUBLISHER}" ${wixl_exe} app/Brellow.ico ${wixl_readme} LICENSE.txt
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS ${brellow_wxs} ${brellow_shipped_exe} ${PROJECT_SOURCE_DIR}/dist/windows/README.txt
+  DEPENDS ${brellow_wxs} ${brellow_build_msi} ${brellow_shipped_exe}
+          ${PROJECT_SOURCE_DIR}/dist/windows/README.txt ${brellow_license}
   COMMENT "Building Brellow-${PROJECT_VERSION}-win64.msi")
 add_custom_target(brellow_msi ALL DEPENDS ${brellow_msi})

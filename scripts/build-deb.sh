@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this tree (dpkg-buildpackage, debian/), checks it with lintian
-# (no error, no warning) and its AppStream description with appstreamcli, and puts what it made in
+# (no tag at any level), its menu entry with desktop-file-validate and its AppStream description
+# with appstreamcli (pedantic), and puts what it made in
 # build-deb/: brellow_<version>_<arch>.deb, the debug symbols beside it (brellow-dbgsym_...deb),
 # the .buildinfo and the .changes. Prints the package's path last.
 set -euo pipefail
@@ -26,25 +27,32 @@ for f in "${made[@]}"; do mv "../$f" build-deb/; done
 mv "$log" build-deb/build.log
 deb=build-deb/brellow_${version}_$arch.deb
 
-# lintian: tags of error and warning level fail; the informational ones are printed.
+# lintian at every level, experimental and pedantic tags included, overrides shown: any tag fails
+# (the package has no overrides either).
 rc=0
-report=$(lintian --fail-on error,warning --display-info "build-deb/brellow_${version}_$arch.changes" 2>&1) ||
+report=$(lintian -EvIL +pedantic --show-overrides "build-deb/brellow_${version}_$arch.changes" 2>&1) ||
   rc=$?
 grep -v 'running with root privileges' <<<"$report" || true
-[ "$rc" -eq 0 ] || { echo "lintian: errors or warnings (exit $rc)" >&2; exit 1; }
+tags=$(grep -E '^[EWIPXOC]: ' <<<"$report" || true)
+[ "$rc" -eq 0 ] && [ -z "$tags" ] || { echo "lintian: tags (exit $rc)" >&2; exit 1; }
 
-# The AppStream description as installed. Its id is the .desktop file's, which is not yet a
-# reverse domain name; that one finding is lowered to information until the desktop id is one.
+# The menu entry and the AppStream description as installed. The description's id is the menu
+# entry's, which is not a reverse domain name (the project has no domain of its own to name
+# itself after): that one finding is allowed, nothing else, pedantic notes included.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 dpkg-deb -x "$deb" "$tmp"
+for desktop in "$tmp"/usr/share/applications/*.desktop; do
+  desktop-file-validate "$desktop" || { echo "desktop-file-validate: $desktop" >&2; exit 1; }
+done
 for xml in "$tmp"/usr/share/metainfo/*.metainfo.xml; do
   id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$xml")
   [ -f "$tmp/usr/share/applications/$id.desktop" ] ||
     { echo "$xml: no .desktop file of its id ($id)" >&2; exit 1; }
-  override=()
-  case "$id" in *.*.*) ;; *) override=(--override=cid-desktopapp-is-not-rdns=info) ;; esac
-  appstreamcli validate --no-net "${override[@]}" "$xml"
+  found=$(appstreamcli validate --pedantic --no-net "$xml" 2>&1 || true)
+  echo "$found"
+  others=$(grep -E '^[EWIP]: ' <<<"$found" | grep -v ' cid-desktopapp-is-not-rdns ' || true)
+  [ -z "$others" ] || { echo "appstreamcli: findings beyond the desktop id's" >&2; exit 1; }
 done
 ls -l build-deb/*.deb
 echo "$PWD/$deb"

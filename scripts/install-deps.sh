@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing need, and only those that are
 # missing, so a second run costs a few dpkg queries. Needs root or sudo when something is missing.
 #
-#   bash scripts/install-deps.sh            what the build and the tests need
+#   bash scripts/install-deps.sh            what the build and every test need (scripts/test.sh)
+#   bash scripts/install-deps.sh --run      only what building and running the program need
+#                                           (scripts/run.sh): the run share below
 #   bash scripts/install-deps.sh --peers    also the players bench/peers.sh compares us with; they
 #                                           are never needed to build or test the program
 #   bash scripts/install-deps.sh --wayland  also a Wayland compositor (sway) with a StatusNotifier
@@ -10,25 +12,34 @@
 #                                           by hand (docs/desktops.md); no test needs them
 set -euo pipefail
 
-packages=(
-  # build
+# The run share: building the program (no tests) and playing every kind it offers, as the Debian
+# package's Depends and Recommends would have it.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   # rebuilds that reuse what an earlier build compiled (CMakeLists.txt uses it when present)
   ccache
   qt6-base-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   # the tray probe speaks X11 itself (platform/qt/QtTrayProbe.cpp)
   libxcb1-dev
-  # Qt's Wayland platform, for a Wayland session without XWayland
-  qt6-wayland
   # playback: every extension the player offers decodes through these
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-pulseaudio gstreamer1.0-tools
+  gstreamer1.0-plugins-ugly gstreamer1.0-x timgm6mb-soundfont
   # ALSA's sink, where no sound server runs: on the engine's list of plugins (LightChain.cpp)
   gstreamer1.0-alsa
-  timgm6mb-soundfont
+)
+
+# Everything else is for the tests, the packages and the Windows program.
+packages=(
+  "${run_packages[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt's Wayland platform, for a Wayland session without XWayland
+  qt6-wayland
+  # more codecs, the sound server's sink and gst-launch for the media tests
+  gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-tools
   # a display, a tray host and a sound server for the desktop tests; media makers for all tests
   xvfb xauth xdotool x11-utils trayer pulseaudio pulseaudio-utils sox ffmpeg imagemagick
+  # drawing the scalable icon to compare it with the PNGs
+  librsvg2-bin
   # a window manager with a taskbar and a notification area for the Windows program under Wine
   # (without a window manager Wine waits about 2 s on every window it hides)
   icewm
@@ -59,6 +70,9 @@ packages=(
 )
 
 case "${1:-}" in
+  --run)
+    packages=("${run_packages[@]}")
+    ;;
   --peers)
     # gstreamer1.0-plugins-base-apps holds gst-play-1.0; audacious, qmmp and vlc are measured
     # with their windows too; strace cuts the start-up into phases (bench/idle_startup.sh).

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (the Linux program and, cross-built, the Windows one), and runs
-# every test tier: core, app, media, desktop, windows; the MCI media engine and the suites built
-# for Windows, both architectures, under Wine; then the core and app tests once more under the
-# address and undefined-behaviour sanitizers.
+# Installs what is missing (everything the tests need), builds (the Linux program with its tests
+# and, cross-built, the Windows one), and runs every test tier: core, app, media, desktop,
+# windows, packages; the MCI media engine and the suites built for Windows, both architectures,
+# under Wine; then the core and app tests once more under the address and undefined-behaviour
+# sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,7 +11,7 @@ bash scripts/install-deps.sh
 # suites built for Windows, and packed. The windows tier of the Linux build runs each
 # Brellow.exe under the Wine of its architecture.
 bash scripts/build-windows.sh
-bash scripts/build.sh -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
+bash scripts/build.sh -DBRELLOW_TESTS=ON -DBRELLOW_WINDOWS_EXE="$PWD/build-win64/app/Brellow.exe" \
   -DBRELLOW_WINDOWS_EXE_32="$PWD/build-win32/app/Brellow.exe"
 (cd build && ctest --output-on-failure --timeout 900 "$@")
 

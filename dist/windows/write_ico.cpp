@@ -1,10 +1,15 @@
 // Writes the program's Windows icon, our own Play tray picture, as an .ico file: the drawings
-// the tray uses at 16, 24, 32 and 48 pixels, and the 16-pixel one enlarged four times for 64
-// (whole multiples keep the pixel art crisp). Built and run on the build machine, for the
-// resource file of Brellow.exe; plain C++, so a cross build needs no Windows tool for it.
+// the tray uses at 16, 24, 32 and 48 pixels, and the 16-pixel one enlarged four times for 64 and
+// sixteen times for 256, the size Windows shows in large views and the installed programs (whole
+// multiples keep the pixel art crisp). The 256-pixel image is stored as PNG, as the format allows
+// for that size; the others as bitmaps. Built and run on the build machine, for the resource file
+// of Brellow.exe and the installer; plain C++ and zlib, so a cross build needs no Windows tool.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/Images.h"
@@ -56,6 +61,48 @@ std::vector<std::uint8_t> IconImage(const TBitmap& b) {
   return out;
 }
 
+void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t((v >> shift) & 0xFF));
+}
+
+void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+  PutBig32(out, std::uint32_t(data.size()));
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  PutBig32(out, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+// The picture as a PNG file: 8-bit RGBA rows, each with no filter, compressed with zlib.
+// Nothing in it depends on when or where it is made.
+std::vector<std::uint8_t> PngImage(const TBitmap& b) {
+  std::vector<std::uint8_t> raw;
+  for (int y = 0; y < b.Height; ++y) {
+    raw.push_back(0);
+    for (int x = 0; x < b.Width; ++x) {
+      const std::uint32_t argb = b.At(x, y);
+      raw.push_back(std::uint8_t(argb >> 16));
+      raw.push_back(std::uint8_t(argb >> 8));
+      raw.push_back(std::uint8_t(argb));
+      raw.push_back(std::uint8_t(argb >> 24));
+    }
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
+  packed.resize(packedSize);
+
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  PutBig32(header, std::uint32_t(b.Width));
+  PutBig32(header, std::uint32_t(b.Height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+  PngChunk(out, "IHDR", header);
+  PngChunk(out, "IDAT", packed);
+  PngChunk(out, "IEND", {});
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,17 +113,22 @@ int main(int argc, char** argv) {
   std::vector<TBitmap> pictures;
   for (int size : {16, 24, 32, 48}) pictures.push_back(brellow::TrayIconImages(size).at(1));
   pictures.push_back(Enlarged(brellow::TrayIconImages(16).at(1), 4));
+  pictures.push_back(Enlarged(brellow::TrayIconImages(16).at(1), 16));
 
   std::vector<std::vector<std::uint8_t>> images;
-  for (const TBitmap& p : pictures) images.push_back(IconImage(p));
+  for (const TBitmap& p : pictures) {
+    images.push_back(p.Width >= 256 ? PngImage(p) : IconImage(p));
+    if (images.back().empty()) return 1;
+  }
   std::vector<std::uint8_t> file;
   Put16(file, 0);
   Put16(file, 1);  // an icon, not a cursor
   Put16(file, unsigned(images.size()));
   std::uint32_t offset = 6 + 16 * std::uint32_t(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
-    file.push_back(std::uint8_t(pictures[i].Width));
-    file.push_back(std::uint8_t(pictures[i].Height));
+    // A size of 256 is written as 0.
+    file.push_back(std::uint8_t(pictures[i].Width & 0xFF));
+    file.push_back(std::uint8_t(pictures[i].Height & 0xFF));
     file.push_back(0);  // no palette
     file.push_back(0);
     Put16(file, 1);

@@ -197,6 +197,9 @@ QtBackend::QtBackend(std::unique_ptr<QApplication> app, TIdentity identity,
       tray_(std::make_unique<TrayRouter>(*this)) {
   // The program lives in the tray: hiding the splash (its only window) must not end the run.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The desktop ties the program's windows to its menu entry by this id (Wayland's app id, and
+  // the entry's name on X11 beside the window class the entry's StartupWMClass names).
+  QGuiApplication::setDesktopFileName(QString::fromStdString(identity_.DesktopId));
   // Nothing is configured but through the state file. Qt's file dialog would keep its folder
   // history and view in the user's QtProject.conf, rewritten at every Open and Save: the user's
   // settings of Qt's own are sent where no file can be read or made (a path under /dev/null is

@@ -519,8 +519,19 @@ state_is() {
   return 1
 }
 
+# place_program [PROGRAM]: a copy of the program (the build's by default) as $DESK_APP/Brellow,
+# with the media engine module that the build put beside it, where the copy looks for it.
+place_program() {
+  local bin=${1:-$DESK_BIN} module
+  cp "$bin" "$DESK_APP/Brellow"
+  for module in "$(dirname "$bin")"/brellow-*.so; do
+    [ -f "$module" ] && cp "$module" "$DESK_APP/"
+  done
+  return 0
+}
+
 start_brellow() {  # start_brellow [ARGUMENT...]: the program reads none; a test may pass some
-  cp "$DESK_BIN" "$DESK_APP/Brellow"
+  place_program
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
   if [ -n "${DESK_GDB:-}" ]; then
     # For a person chasing a crash: DESK_GDB=1 runs the program under gdb, whose backtrace goes

@@ -17,7 +17,7 @@ chown $NOBODY:$NOBODY "$NOBODY_HOME"
 
 # start_nobody [ENV...]: the program as nobody, its environment changed as env(1) is told.
 start_nobody() {
-  cp "$DESK_BIN" "$DESK_APP/Brellow"
+  place_program
   chmod 755 "$DESK_APP/Brellow"
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))
   (cd "$NOBODY_HOME" && exec setpriv --reuid=$NOBODY --regid=$NOBODY --clear-groups \

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installation: `cmake --install` into a fresh prefix gives the program, a valid .desktop file,
-# the icon at the hicolor sizes, the manual page and the AppStream description. The installed program, run by a user who cannot write its folder,
+# Installation: `cmake --install` into a fresh prefix gives the program, a valid .desktop file
+# that offers to open no file and names the program's window class, the icon at the hicolor sizes
+# and as the same picture scalable, the manual page and the AppStream description. The installed
+# program, run by a user who cannot write its folder,
 # keeps its state in that user's XDG state folder: it reads a state file beside the executable
 # until it has one of its own, remembers across an Exit and a new start, and Exit never fails.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -17,14 +19,28 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 check "Name is Quenloft" test "$(entry Name)" = Quenloft
 check "Exec is Brellow" test "$(entry Exec)" = Brellow
 check "Categories" test "$(entry Categories)" = "AudioVideo;Audio;Player;"
-for type in audio/x-wav audio/midi audio/mpeg audio/mp2 audio/x-mod video/x-msvideo video/mpeg; do
-  check "MimeType has $type" grep -q "^MimeType=.*$type;" "$desktop"
-done
+# The program opens no file it is handed, so no file manager may offer it for one.
+check "no MimeType: the entry offers to open no file" bash -c "! grep -q '^MimeType=' '$desktop'"
+check "StartupWMClass is the program's window class" test "$(entry StartupWMClass)" = Brellow
 icon=$(entry Icon)
 for size in 16 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png
   check "the ${size}x${size} icon is a PNG of that size" \
     bash -c "file '$png' | grep -q 'PNG image data, $size x $size'"
+done
+# The scalable icon is the same picture: drawn at 16 and at 64 pixels it is the PNG of that size,
+# pixel for pixel.
+svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+svg_draws() {  # svg_draws SIZE
+  local differ
+  rsvg-convert -w "$1" -h "$1" "$svg" -o "$DESK_TMP/svg$1.png" || return 1
+  differ=$(compare -metric AE "$DESK_TMP/svg$1.png" \
+    "$prefix/share/icons/hicolor/${1}x$1/apps/$icon.png" null: 2>&1)
+  log "the scalable icon drawn at $1 pixels differs from the PNG in ${differ:-?} pixels"
+  [ "$differ" = 0 ]
+}
+for size in 16 64; do
+  check "the scalable icon draws the $size-pixel picture" svg_draws $size
 done
 
 check "the manual page is installed and reads as one" \
@@ -68,6 +84,14 @@ engine_from_prefix() { grep -q " $prefix/lib[^ ]*/brellow/[^/ ]*\.so$" "/proc/$D
 no_gstreamer() { ! grep -qE '/(brellow-gstreamer|libgstreamer-1\.0)[^/]*\.so' "/proc/$DESK_PID/maps"; }
 
 start_installed
+# The class of the program's windows is what the entry's StartupWMClass names; the splash is the
+# first window it shows.
+splash_class() {
+  local w
+  w=$(xdotool search --onlyvisible --pid "$DESK_PID" 2>/dev/null | head -1)
+  [ -n "$w" ] && xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"Brellow"$'
+}
+check "the program's window class is the entry's StartupWMClass" wait_until 5 splash_class
 five_icons() { [ "$(icon_count)" -ge 5 ]; }
 check "first start: the five icons dock" wait_until 15 five_icons
 check "with no song played, neither the engine nor GStreamer is loaded" no_gstreamer

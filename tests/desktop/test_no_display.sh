@@ -2,7 +2,7 @@
 # Started without a display: one line on stderr, a non-zero exit code, no crash and no core file.
 source "$(dirname "$0")/lib.sh" "$@"
 
-cp "$DESK_BIN" "$DESK_APP/Brellow"
+place_program
 cd "$DESK_APP"
 ulimit -c unlimited 2>/dev/null || true
 set +e

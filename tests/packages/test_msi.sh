@@ -2,16 +2,19 @@
 # The Windows installer as a user meets it, under 64-bit Wine: installed with msiexec, the files,
 # the Start-menu shortcut and the installed-programs entry in place; the program started from
 # that shortcut by a user who cannot write Program Files, its icons docked, Exit saving into the
-# user's %LOCALAPPDATA%\Brellow; a newer package installed over it leaving one entry; and the
-# uninstall taking away everything it installed, but not the user's state file.
+# user's %LOCALAPPDATA%\Brellow; another build of the same version and then a newer package
+# installed over it, each leaving one entry; and the uninstall taking away everything it
+# installed, but not the user's state file.
 #   $1..$8 as for ../windows/winlib.sh ($1: the shipped Brellow.exe), $9 the .msi,
 #   ${10} the Windows build folder (its icon, for building the newer package)
 source "$(dirname "$0")/../windows/winlib.sh" "$@"
 msi=${9:?the .msi}
 win_build=${10:?the Windows build folder}
 src=$(cd "$WIN_LIB/../.." && pwd)
+msi_table() { msiinfo export "$msi" "$1" | tr -d '\r'; }
+msi_property() { msi_table Property | awk -F'\t' -v p="$1" '$1 == p {print $2}'; }
 # The package's version, and the next one a later release would have.
-VERSION_OLD=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductVersion" {print $2}')
+VERSION_OLD=$(msi_property ProductVersion)
 VERSION_NEW=$(awk -F. -v OFS=. '{$NF = $NF + 1; print}' <<<"$VERSION_OLD")
 [ -n "$VERSION_OLD" ] || fatal "no ProductVersion in $msi"
 log "package version $VERSION_OLD, the newer one $VERSION_NEW"
@@ -89,7 +92,18 @@ entry_is() {  # entry_is VERSION: exactly one entry, of that version, and its ic
 }
 installed_files_are_there() {
   cmp -s "$WIN_EXE" "$appdir/Brellow.exe" &&
-    cmp -s "$src/dist/windows/README.txt" "$appdir/README.txt"
+    cmp -s "$src/dist/windows/README.txt" "$appdir/README.txt" &&
+    cmp -s "$win_build/LICENSE.txt" "$appdir/LICENSE.txt"
+}
+# build_msi VERSION OUT: the same package at that version, built anew from the same source as the
+# build makes it (a new product code, as every build of the package has).
+build_msi() {
+  (cd "$win_build" && bash "$src/dist/windows/build-msi.sh" "$2" "$1" \
+    "$(msi_table File | awk -F'\t' '$1 == "BrellowExe" {print $5}')" "$(msi_property Manufacturer)" \
+    "$(realpath --relative-to=. "$WIN_EXE")" app/Brellow.ico \
+    "$(realpath --relative-to=. "$src/dist/windows/README.txt")" LICENSE.txt) >"$DESK_TMP/wixl.log" 2>&1 ||
+    fatal "could not build the package at $1: $(cat "$DESK_TMP/wixl.log")"
+  chmod 644 "$2"
 }
 shortcut_targets_program() {
   local s
@@ -100,11 +114,36 @@ shortcut_targets_program() {
     iconv -f UTF-16LE -t UTF-8 "$s" 2>/dev/null | grep -aqi 'Brellow\\Brellow.exe'
 }
 
+# ---- what the package says of itself --------------------------------------------------------------
+check "the publisher is The Brellow authors" test "$(msi_property Manufacturer)" = "The Brellow authors"
+# Windows Installer compares the version of a file it would replace; Brellow.exe's is its version
+# resource's, four fields of the package's version.
+check "the File table gives Brellow.exe its version" \
+  test "$(msi_table File | awk -F'\t' '$1 == "BrellowExe" {print $5}')" = "$VERSION_OLD.0"
+# ico_sizes ICO: the widths of the images in an icon file (a width of 256 is stored as 0).
+ico_sizes() {
+  od -An -v -tu1 -j6 "$1" | tr -s ' \n' '\n\n' | grep . |
+    awk -v n="$(od -An -tu2 -j4 -N2 "$1")" 'NR <= 16 * n && NR % 16 == 1 {print ($1 == 0 ? 256 : $1)}'
+}
+has_256() { ico_sizes "$win_build/app/Brellow.ico" | grep -qx 256; }
+check "the installed programs' icon has a 256-pixel image ($(ico_sizes "$win_build/app/Brellow.ico" | tr '\n' ' '))" \
+  has_256
+
 # ---- install ------------------------------------------------------------------------------------
 check "msiexec /i installs the package" msiexec /i "$(winpath "$DESK_TMP/pkg/${msi##*/}")" /qn
-check "Brellow.exe and its readme are in Program Files\\Brellow" installed_files_are_there
+check "Brellow.exe, its readme and its licence are in Program Files\\Brellow" installed_files_are_there
 check "the Start menu has the shortcut to it" shortcut_targets_program
 check "one installed-programs entry, with the version and the icon" entry_is "$VERSION_OLD"
+
+# ---- another build of the same version over it -------------------------------------------------------
+# Every build of the package is a new product to Windows Installer; one of the same version must
+# replace the installed one, not stand beside it in the installed programs.
+build_msi "$VERSION_OLD" "$DESK_TMP/pkg/Brellow-again-win64.msi"
+check "msiexec /i installs another build of the same version" \
+  msiexec /i "$(winpath "$DESK_TMP/pkg/Brellow-again-win64.msi")" /qn
+check "one installed-programs entry remains, of that version" entry_is "$VERSION_OLD"
+check "the program is there" installed_files_are_there
+check "the shortcut is there" shortcut_targets_program
 
 # ---- the installed program, from the shortcut, by a user who cannot write its folder ------------
 chmod a-w "$appdir"
@@ -136,12 +175,7 @@ user_wineserver -w
 
 # ---- a newer package over it ---------------------------------------------------------------------
 # The same package at a higher version, as the next release would be.
-(cd "$win_build" && wixl --arch x64 -o "$DESK_TMP/pkg/Brellow-next-win64.msi" \
-  -D Version="$VERSION_NEW" -D Exe="$(realpath --relative-to=. "$WIN_EXE")" -D Icon=app/Brellow.ico \
-  -D Readme="$(realpath --relative-to=. "$src/dist/windows/README.txt")" \
-  "$src/dist/windows/Brellow.wxs") >"$DESK_TMP/wixl.log" 2>&1 ||
-  fatal "wixl could not build the newer package: $(cat "$DESK_TMP/wixl.log")"
-chmod 644 "$DESK_TMP/pkg/"*
+build_msi "$VERSION_NEW" "$DESK_TMP/pkg/Brellow-next-win64.msi"
 check "msiexec /i installs the newer package over the older" \
   msiexec /i "$(winpath "$DESK_TMP/pkg/Brellow-next-win64.msi")" /qn
 check "one installed-programs entry remains, the newer" entry_is "$VERSION_NEW"
