@@ -401,14 +401,55 @@ sni_registered() {
 sni_py() { /usr/bin/python3 "$DESK_LIB/sni_items.py" "$@"; }
 sni_count() { sni_registered | wc -l; }
 
+# plasma_script JAVASCRIPT: what the script prints, run by plasmashell's own scripting interface.
+plasma_script() {
+  dbus-send --session --print-reply --dest=org.kde.plasmashell /PlasmaShell \
+    org.kde.PlasmaShell.evaluateScript string:"$1" 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+
+# plasma_tray: the system tray applet's rectangle on the screen, "x y w h". Plasma's panel holds
+# other applets too, the task manager's launchers among them, whose pictures may look like ours;
+# the shell gives each applet's place in the panel's window.
+plasma_tray() {
+  local g t
+  g=$(win_geometry "$DESK_TRAY") || return 1
+  t=$(plasma_script 'var r = ""; panels().forEach(function (p) { p.widgets().forEach(function (w) {
+      if (w.type == "org.kde.plasma.systemtray") { var g = w.geometry;
+        r = [g.x, g.y, g.width, g.height].map(Math.round).join(" "); } }); }); print(r);')
+  [ -n "$t" ] || return 1
+  # shellcheck disable=SC2086
+  set -- $g $t
+  echo "$(($2 + $6)) $(($3 + $7)) $8 $9"
+}
+
+# sni_area: where on the screen the program's icons are looked for, "x y w h": the panel's window,
+# or on Plasma its system tray and room to the tray's left for five more icons (the tray grows to
+# the left as items come; the task manager before it keeps its launchers at the panel's start).
+sni_area() {
+  if [ "${DESK_PANEL:-}" = plasma ]; then
+    local t
+    t=$(plasma_tray) || return 1
+    # shellcheck disable=SC2086
+    set -- $t
+    echo "$(($1 + $3 - 260)) $2 260 $4"
+  else
+    win_geometry "$DESK_TRAY" | awk '{print $2, $3, $4, $5}'
+  fi
+}
+
 # sni_icons: our icons on the panel, "- x y w h" left to right, found by the olive face every one
-# of them has: each run of screen columns holding olive pixels inside the panel is one icon.
+# of them has: each run of screen columns holding olive pixels inside the panel (on Plasma, inside
+# its system tray) is one icon.
 sni_icons() {
   local g
-  g=$(win_geometry "$DESK_TRAY") || return 0
+  if [ "${DESK_PANEL:-}" = plasma ]; then
+    g=$(plasma_tray) || return 0
+  else
+    g=$(win_geometry "$DESK_TRAY" | awk '{print $2, $3, $4, $5}') || return 0
+  fi
   # shellcheck disable=SC2086
   set -- $g
-  import -window root png:- 2>/dev/null | olive_icons "$2" "$3" "$4" "$5"
+  import -window root png:- 2>/dev/null | olive_icons "$1" "$2" "$3" "$4"
 }
 
 # olive_icons X Y W H: the icons inside that rectangle of the screenshot on stdin, as sni_icons

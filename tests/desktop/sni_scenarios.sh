@@ -23,7 +23,7 @@ spread() {
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 five_icons() { [ "$(icon_count)" -eq 5 ]; }
 # The panel's pixels from the exec on: five icons, drawn in their places, none moving after.
-read -r _ px py pw ph <<<"$(win_geometry "$DESK_TRAY")"
+read -r px py pw ph <<<"$(sni_area)"
 watch_icons_from_exec "$DESK_PANEL" "$px" "$py" "$pw" "$ph"
 # Settled is five items, the same ones in the same order for a second.
 SNI_LAST=""
