@@ -125,6 +125,11 @@ ico_sizes() {
   od -An -v -tu1 -j6 "$1" | tr -s ' \n' '\n\n' | grep . |
     awk -v n="$(od -An -tu2 -j4 -N2 "$1")" 'NR <= 16 * n && NR % 16 == 1 {print ($1 == 0 ? 256 : $1)}'
 }
+# Nothing shipped names the folder it was built in (the tables and the program; the program is
+# also compared with the one built elsewhere by packages_reproducible).
+check "neither the package nor the program names the build folder" \
+  bash -c "! grep -aqF '$win_build' '$msi' && ! grep -aqF '$win_build' '$WIN_EXE' &&
+           ! grep -aqF '$src' '$WIN_EXE'"
 has_256() { ico_sizes "$win_build/app/Brellow.ico" | grep -qx 256; }
 check "the installed programs' icon has a 256-pixel image ($(ico_sizes "$win_build/app/Brellow.ico" | tr '\n' ' '))" \
   has_256
