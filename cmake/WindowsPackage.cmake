@@ -21,7 +21,8 @@ set(brellow_shipped_exe ${brellow_shipped_dir}/Brellow.exe)
 set(brellow_debug_file ${CMAKE_BINARY_DIR}/Brellow.exe.debug)
 add_custom_command(OUTPUT ${brellow_shipped_exe} ${brellow_debug_file}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${brellow_shipped_dir}
-  COMMAND ${BRELLOW_MINGW_OBJCOPY} --strip-all $<TARGET_FILE:Brellow> ${brellow_shipped_exe}
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+    ${BRELLOW_MINGW_OBJCOPY} --strip-all $<TARGET_FILE:Brellow> ${brellow_shipped_exe}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Brellow>.debug ${brellow_debug_file}
   DEPENDS Brellow
   COMMENT "The shipped Brellow.exe, and Brellow.exe.debug beside the packages")
