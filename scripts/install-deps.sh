@@ -103,7 +103,9 @@ runs_32bit_code() {
   rm -f "$probe"
   [ "$said" = ok ]
 }
-if runs_32bit_code; then
+if [ "${1:-}" = --run ]; then
+  :  # building and running the Linux program need none of it
+elif runs_32bit_code; then
   packages+=(wine32:i386 gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
     gstreamer1.0-plugins-bad:i386 gstreamer1.0-plugins-ugly:i386)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
