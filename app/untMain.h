@@ -90,6 +90,9 @@ class TfrmMain : public plat::TForm, public TPlayerState {
 
   // ----- menu -----
   void mnuMainPopup(plat::TObject* Sender);
+  // The part of the refresh that sets the items from the player state, changing no field of it:
+  // the menu's OnPreview.
+  void ShowStateInMenu();
   void mnuShuffleClick(plat::TObject* Sender);
 
   // ----- playback -----

@@ -99,6 +99,7 @@ plat::TMenuItem* TfrmMain::RemoveItem(int slot) {
 void TfrmMain::BuildMenu() {
   mnuMain.Images = &imlMenu;
   mnuMain.OnPopup = [this](plat::TObject* s) { mnuMainPopup(s); };
+  mnuMain.OnPreview = [this](plat::TObject*) { ShowStateInMenu(); };
   for (const MenuRow& row : TopLevel) {
     plat::TMenuItem& item = this->*row.item;
     item.Name = row.name;
@@ -125,6 +126,13 @@ void TfrmMain::BuildMenu() {
 }
 
 void TfrmMain::mnuMainPopup(plat::TObject*) {
+  ShowStateInMenu();
+  // The same comparison that marks the current song moves SongIndex to the last checked slot;
+  // that rule has its home in the playlist rules.
+  SyncSongIndexToCurrSong(*this);
+}
+
+void TfrmMain::ShowStateInMenu() {
   mnuShuffle.Checked = ShuffleMode;
   mnuCurrSong.Caption = CurrSong.empty() ? "(NoSong)" : CaptionText(ExtractFileName(CurrSong));
   mnuRemove.Enabled = false;
@@ -148,9 +156,6 @@ void TfrmMain::mnuMainPopup(plat::TObject*) {
     mnuRemove.Enabled = true;
     mnuSep.Visible = true;
   }
-  // The same comparison moves SongIndex to the last checked slot; that rule has its home in
-  // the playlist rules.
-  SyncSongIndexToCurrSong(*this);
   mnuFullScreen.Visible = IsVideoFile(CurrSong);
   for (int slot = used; slot < MaxSongs; ++slot) {
     SongItem(slot)->Visible = false;

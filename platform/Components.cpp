@@ -195,6 +195,64 @@ void TPopupMenu::Popup(int X, int Y) {
   if (picked) picked->Click();
 }
 
+namespace {
+
+// What OnPreview may set on an item, kept to be given back.
+struct TItemData {
+  TMenuItem* item;
+  std::string Caption;
+  int ImageIndex;
+  bool Enabled, Visible, Checked, Checkable;
+  std::vector<TMenuItem*> Items;
+};
+
+void Keep(const std::vector<TMenuItem*>& items, std::vector<TItemData>& kept) {
+  for (TMenuItem* item : items) {
+    if (!item) continue;
+    kept.push_back({item, item->Caption, item->ImageIndex, item->Enabled, item->Visible,
+                    item->Checked, item->Checkable, item->Items});
+    Keep(item->Items, kept);
+  }
+}
+
+}  // namespace
+
+bool TPopupMenu::Preview(const std::function<void()>& read) {
+  if (!OnPreview) {
+    read();
+    return true;
+  }
+  std::vector<TItemData> kept;
+  Keep(Items, kept);
+  const std::vector<TMenuItem*> top = Items;
+  const auto giveBack = [&] {
+    Items = top;
+    for (TItemData& d : kept) {
+      d.item->Caption = std::move(d.Caption);
+      d.item->ImageIndex = d.ImageIndex;
+      d.item->Enabled = d.Enabled;
+      d.item->Visible = d.Visible;
+      d.item->Checked = d.Checked;
+      d.item->Checkable = d.Checkable;
+      d.item->Items = std::move(d.Items);
+    }
+  };
+  try {
+    OnPreview(this);
+  } catch (...) {
+    giveBack();
+    return false;
+  }
+  try {
+    read();
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  giveBack();
+  return true;
+}
+
 // ----- TTrayIcon -----------------------------------------------------------------------------
 TTrayIcon::TTrayIcon(TComponent& owner)
     : TOwnedComponent(owner), peer_(Program().Backend().CreateTrayIcon(*this)) {}

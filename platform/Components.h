@@ -233,10 +233,20 @@ class TPopupMenu : public TOwnedComponent {
   using TOwnedComponent::TOwnedComponent;
   TImageList* Images = nullptr;
   TNotifyEvent OnPopup;
+  // Sets the items' data as OnPopup would for the state of this moment, and changes nothing
+  // else: OnPopup may also move the program's own fields, which only an opening may do. Unset
+  // when OnPopup does nothing but set the items.
+  TNotifyEvent OnPreview;
   std::vector<TMenuItem*> Items;  // top level (not owned)
   // Runs OnPopup, then shows the menu at the screen point (modal); a picked item's Click runs
   // after the menu has closed. Closing without a pick does nothing.
   void Popup(int X, int Y);
+  // Runs `read` on the items as the menu would show if it opened now, for a description of the
+  // menu kept current between openings (another program may draw it). OnPreview sets the items
+  // first, and afterwards every item gets back the data it had: the items stay as the last
+  // opening left them, and nothing of the program changes. Without OnPreview, `read` sees the
+  // items as they are. False, and `read` not run, when OnPreview raised an exception.
+  bool Preview(const std::function<void()>& read);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -2,11 +2,11 @@
 // The popup menu exported over D-Bus (com.canonical.dbusmenu), for tray hosts that show an item's
 // menu themselves. The same item data that builds the QMenu on XEmbed hosts drives it: the host
 // reads the layout, and a pick runs the item's Click, as a pick in the QMenu does.
-#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -63,42 +63,46 @@ QString DBusMenuLabel(const std::string& caption);
 
 // Serves one popup menu at one object path of one connection. Item ids are given out once per
 // item object and never reused, so a host's ids stay valid across refreshes; the root is 0.
+//
+// What a host reads is the menu as it would show if it opened now: after every event the
+// program dispatches, the exporter reads the items through the menu's Preview and tells the
+// hosts what changed, so a host that never asks for a refresh still sees the current marks.
+//
+// Every call is bounded: a group call does each distinct id once, and one that names more than
+// MaxGroup ids or events (or a call asking for more than MaxNames properties) is refused with
+// InvalidArgs before any of it is read.
 class DBusMenuExporter final : public QObject {
   Q_OBJECT
 
  public:
+  // Far above what a menu of a few dozen items ever needs from one call.
+  static constexpr int MaxGroup = 1024;
+  static constexpr int MaxNames = 256;
+
   // `menu` is looked up each time (the icon's menu may change); the items must outlive the
-  // exporter's use of them, which ends with the exporter.
-  DBusMenuExporter(QDBusConnection connection, QString path, plat::TPopupMenu* const& menu);
+  // exporter's use of them, which ends with the exporter. `program` runs the menu's events; the
+  // exporter follows the menu after each of them (none followed without one).
+  DBusMenuExporter(QDBusConnection connection, QString path, plat::TPopupMenu* const& menu,
+                   plat::IProgram* program);
   ~DBusMenuExporter() override;
   bool Exported() const { return exported_; }
   bool Has(int id) const;
   const QString& Path() const { return path_; }
   QDBusConnection& Connection() { return connection_; }
+  uint Revision() const { return revision_; }
 
   // Reads the items' data again and tells the host what changed: ItemsPropertiesUpdated for
-  // changed properties, LayoutUpdated only when items came, went or moved. Returns whether
-  // anything changed.
+  // changed properties, LayoutUpdated only when items came, went or moved; either way the
+  // revision moves on. Returns whether anything changed.
   bool Refresh();
   // Runs the menu's OnPopup, then Refresh: what a host's AboutToShow on the root asks for.
   bool Prepare();
+  // Reads the items as the menu would show now (its Preview), and tells the host what changed.
+  bool Follow();
 
-  // The D-Bus calls (through the adaptor).
-  uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                 DBusMenuLayoutItem& layout);
-  DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);
-  // False when there is no item `id`; `value` is invalid when it lacks the property.
-  bool GetProperty(int id, const QString& name, QVariant& value) const;
-  // False when there is no item `id`.
-  bool Event(int id, const QString& eventId);
-  QList<int> EventGroup(const DBusMenuEventList& events);
-  bool AboutToShow(int id);
-  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
-
- signals:
-  void ItemsPropertiesUpdated(const QList<brellow::qt::DBusMenuItem>& updated,
-                              const QList<brellow::qt::DBusMenuItemKeys>& removed);
-  void LayoutUpdated(uint revision, int parent);
+  // One call to the object: answers it (or leaves it to Qt's introspection and returns false).
+  bool Handle(const QDBusMessage& call);
+  static QString Introspection();
 
  private:
   // What was last exported: each item's properties and each item's children, by id.
@@ -109,61 +113,49 @@ class DBusMenuExporter final : public QObject {
     std::map<int, int> parents;
   };
   Snapshot Take();
+  bool Publish(Snapshot next);
   void Add(Snapshot& shot, int parent, const std::vector<plat::TMenuItem*>& items);
   int IdOf(const plat::TMenuItem* item);
+  QVariantMap PropertiesOf(const plat::TMenuItem& item);
+  QByteArray PngOf(int index);
   DBusMenuLayoutItem Layout(int id, int depth, const QStringList& names) const;
-  // The item behind `id` when a pick of it is one the shown menu would offer: visible and
+  // The item behind `id` when a pick of it is one the exported menu offers: shown visible and
   // enabled, with visible and enabled parents, not a separator and not a submenu.
   plat::TMenuItem* Pickable(int id) const;
-  bool Click(int id);
+  // A pick of `id` (when it is pickable), once control is back in the event loop.
+  void Pick(int id);
+
+  // The calls, each answering `call`.
+  void GetLayout(const QDBusMessage& call);
+  void GetGroupProperties(const QDBusMessage& call);
+  void GetProperty(const QDBusMessage& call);
+  void Event(const QDBusMessage& call);
+  void EventGroup(const QDBusMessage& call);
+  void AboutToShow(const QDBusMessage& call);
+  void AboutToShowGroup(const QDBusMessage& call);
+  bool Properties(const QDBusMessage& call);
+  QVariantMap OwnProperties() const;
+  void Reply(const QDBusMessage& call, const QVariantList& values);
+  void Refuse(const QDBusMessage& call, const QString& error, const QString& text);
 
   QDBusConnection connection_;
   QString path_;
   plat::TPopupMenu* const& menu_;
+  plat::IProgram* program_;
   std::map<const plat::TMenuItem*, int> ids_;
   int nextId_ = 1;
   uint revision_ = 1;
   Snapshot shown_;
+  // The menu's pictures as PNG, by index, with the picture each was made from.
+  struct Png {
+    plat::TBitmap from;
+    QByteArray bytes;
+  };
+  const plat::TImageList* pngImages_ = nullptr;
+  std::map<int, Png> pngs_;
+  bool preparing_ = false;
   bool exported_ = false;
-};
-
-class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
-  Q_PROPERTY(uint Version READ Version)
-  Q_PROPERTY(QString TextDirection READ TextDirection)
-  Q_PROPERTY(QString Status READ Status)
-  Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
-
- public:
-  explicit DBusMenuAdaptor(DBusMenuExporter* menu);
-  uint Version() const { return 3; }
-  QString TextDirection() const;
-  QString Status() const { return QStringLiteral("normal"); }
-  QStringList IconThemePath() const { return {}; }
-
- public slots:
-  // The QDBusMessage parameter is the call itself, for the error reply to an unknown id.
-  uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                 const QDBusMessage& call, brellow::qt::DBusMenuLayoutItem& layout);
-  QList<brellow::qt::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
-                                                      const QStringList& propertyNames);
-  QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& call);
-  void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp,
-             const QDBusMessage& call);
-  QList<int> EventGroup(const QList<brellow::qt::DBusMenuEvent>& events);
-  bool AboutToShow(int id, const QDBusMessage& call);
-  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
-
- signals:
-  void ItemsPropertiesUpdated(const QList<brellow::qt::DBusMenuItem>& updatedProps,
-                              const QList<brellow::qt::DBusMenuItemKeys>& removedProps);
-  void LayoutUpdated(uint revision, int parent);
-  void ItemActivationRequested(int id, uint timestamp);
-
- private:
-  void NoItem(const QDBusMessage& call, const QString& text);
-  DBusMenuExporter* menu_;
+  QDBusVirtualObject* object_ = nullptr;
 };
 
 }  // namespace brellow::qt

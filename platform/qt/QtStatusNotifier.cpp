@@ -90,7 +90,8 @@ StatusNotifierItem::StatusNotifierItem(plat::TTrayIcon& icon, const QString& pro
   service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                  .arg(::getpid())
                  .arg(connectionName_.section(u'-', -1));
-  menu_ = std::make_unique<DBusMenuExporter>(connection_, MenuPath, icon_.PopupMenu);
+  menu_ = std::make_unique<DBusMenuExporter>(connection_, MenuPath, icon_.PopupMenu,
+                                             &icon_.Program());
   new StatusNotifierItemAdaptor(this);
   exported_ = connection_.isConnected() && menu_->Exported() &&
               connection_.registerObject(ItemPath, this, QDBusConnection::ExportAdaptors) &&

@@ -1,4 +1,6 @@
 // The popup menu: its items as loaded, the refresh before each opening, and Shuffle.
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,72 @@ TEST_F(MenuTest, ShuffleTogglesAtOnceAndTheCheckFollowsAtTheNextOpening) {
   EXPECT_FALSE(Main().ShuffleMode);
   OpenMenu();
   EXPECT_FALSE(Main().mnuShuffle.Checked);
+}
+
+// Every item's data, depth first, one line each: what a description of the menu would carry.
+std::vector<std::string> ItemData(const std::vector<plat::TMenuItem*>& items) {
+  std::vector<std::string> lines;
+  for (const plat::TMenuItem* item : items) {
+    lines.push_back(item->Name + " " + item->Caption + " v" + std::to_string(item->Visible) +
+                    " e" + std::to_string(item->Enabled) + " c" + std::to_string(item->Checked) +
+                    " i" + std::to_string(item->ImageIndex));
+    for (const std::string& line : ItemData(item->Items)) lines.push_back("  " + line);
+  }
+  return lines;
+}
+
+// The preview shows what the next opening will show, after any command, while the items keep
+// the data of the last opening and SongIndex stays where the command left it: only an opening
+// brings SongIndex back to the current song (removing the song before the current one shows
+// the difference).
+TEST_F(MenuTest, PreviewShowsTheNextOpeningAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+  };
+  const Case cases[] = {
+      {"Shuffle picked in the menu", [this] { ChooseMenuItem(Main().mnuShuffle); }},
+      {"Next Song icon", [this] { Main().trayNext.LeftButtonReleased(); }},
+      {"the song before the current one removed",
+       [this] { Dispatch([this] { Main().mnuRemove0Click(Main().RemoveItem(0)); }); }},
+      {"New Playlist", [this] { ChooseMenuItem(Main().mnuNew); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPlaylist({Song("a.mp3"), Song("b.wav"), Song("c.avi")});
+    PlaySlot(1);
+    OpenMenu();
+    c.command();
+    const std::vector<std::string> before = ItemData(Main().mnuMain.Items);
+    const int indexBefore = Main().SongIndex;
+
+    std::vector<std::string> previewed;
+    ASSERT_TRUE(Main().mnuMain.Preview([&] { previewed = ItemData(Main().mnuMain.Items); }));
+    EXPECT_EQ(ItemData(Main().mnuMain.Items), before);
+    EXPECT_EQ(Main().SongIndex, indexBefore);
+    EXPECT_NE(previewed, before);  // each command changes what the menu shows
+
+    OpenMenu();
+    EXPECT_EQ(ItemData(Main().mnuMain.Items), previewed);
+  }
+}
+
+// A preview that fails gives every item back what it had, and reads nothing.
+TEST_F(MenuTest, APreviewThatRaisesLeavesTheItemsAsTheyWere) {
+  SetPlaylist({Song("a.mp3"), Song("b.wav")});
+  PlaySlot(0);
+  OpenMenu();
+  const std::vector<std::string> before = ItemData(Main().mnuMain.Items);
+  Main().mnuMain.OnPreview = [this](plat::TObject*) {
+    Main().ShowStateInMenu();
+    Main().mnuSong1.Checked = !Main().mnuSong1.Checked;
+    Main().mnuRemove.Items.clear();
+    throw std::runtime_error("halfway");
+  };
+  bool read = false;
+  EXPECT_FALSE(Main().mnuMain.Preview([&] { read = true; }));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(ItemData(Main().mnuMain.Items), before);
 }
 
 // The refresh runs before the menu shows, whichever icon opens it: each opening shows the state

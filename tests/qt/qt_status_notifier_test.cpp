@@ -11,9 +11,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cstdio>
 #include <string>
 
@@ -135,17 +138,12 @@ class StatusNotifier : public ::testing::Test {
     menu.Images = &menuImages;
     menu.Items = {&add, &sep, &remove, &song1, &song2, &off};
     // The refresh, as the program's: the song items follow the playlist and the current song.
+    // The preview sets the same data (the program's opening also moves a field of its own).
     menu.OnPopup = [this](plat::TObject*) {
       ++popups;
-      song2.Visible = songs >= 2;
-      song2.Caption = "&2. b.wav";
-      r2.Visible = songs >= 2;
-      r1.Caption = song1.Caption;
-      r2.Caption = song2.Caption;
-      remove.Enabled = songs > 0;
-      song1.Checked = current == 0;
-      song2.Checked = current == 1;
+      ShowState();
     };
+    menu.OnPreview = [this](plat::TObject*) { ShowState(); };
     menu.OnPopup(&menu);
     popups = 0;
 
@@ -169,6 +167,16 @@ class StatusNotifier : public ::testing::Test {
     QDBusConnection::disconnectFromBus("test-client");
   }
 
+  void ShowState() {
+    song2.Visible = songs >= 2;
+    song2.Caption = "&2. b.wav";
+    r2.Visible = songs >= 2;
+    r1.Caption = song1.Caption;
+    r2.Caption = song2.Caption;
+    remove.Enabled = songs > 0;
+    song1.Checked = current == 0;
+    song2.Checked = current == 1;
+  }
   void ShowAll() {
     for (plat::TTrayIcon* icon : icons) icon->SetVisible(true);
   }
@@ -207,6 +215,9 @@ class StatusNotifier : public ::testing::Test {
     DBusMenuLayoutItem root;
     if (reply.arguments().size() == 2) reply.arguments()[1].value<QDBusArgument>() >> root;
     return root;
+  }
+  uint Revision(const QString& service) {
+    return MenuCall(service, "GetLayout", {0, 0, QStringList()}).arguments().value(0).toUInt();
   }
   static const DBusMenuLayoutItem* Find(const DBusMenuLayoutItem& from, const QString& label) {
     if (from.properties.value("label").toString() == label) return &from;
@@ -625,6 +636,285 @@ TEST_F(StatusNotifier, ACheckMarkMovingUpdatesPropertiesWithoutANewLayout) {
   menu.Items.pop_back();
   ASSERT_EQ(MenuCall(service, "AboutToShow", {0}).type(), QDBusMessage::ReplyMessage);
   EXPECT_TRUE(WaitLong([&] { return seen.layoutUpdates == 2; }));
+}
+
+// A host that never calls AboutToShow (a global menu, a script) still sees the menu of the moment:
+// after each event the program handles (a remote's Next, a timer), the items are read through the
+// menu's preview and the changes announced, the revision moving on with them. The items
+// themselves and the opening's own refresh are left alone.
+TEST_F(StatusNotifier, TheMenuFollowsEveryEventWithoutAHostAsking) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[1];
+  const DBusMenuLayoutItem root = Layout(service);
+  ASSERT_EQ(root.children.size(), 6);
+  const int song1Id = root.children[3].id, song2Id = root.children[4].id;
+
+  MenuSignals seen;
+  ASSERT_TRUE(client.connect(service, MenuPath, "com.canonical.dbusmenu", "LayoutUpdated", &seen,
+                             SLOT(LayoutUpdated(uint, int))));
+  ASSERT_TRUE(client.connect(service, MenuPath, "com.canonical.dbusmenu", "ItemsPropertiesUpdated",
+                             &seen, SLOT(ItemsPropertiesUpdated(QDBusMessage))));
+  Layout(service);  // the match rules are in place
+  const int popupsBefore = popups;
+  // What each update announced, as id -> property -> value.
+  const auto announced = [&](int k) {
+    DBusMenuItemList updated;
+    seen.propertyUpdates[k].arguments().value(0).value<QDBusArgument>() >> updated;
+    std::map<int, QVariantMap> byId;
+    for (const DBusMenuItem& item : updated) byId[item.id] = item.properties;
+    return byId;
+  };
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int song;  // the layout's child checked afterwards (-1: none)
+    bool secondSongShown;
+  };
+  const Step steps[] = {
+      {"a second song is added", [this] { songs = 2; }, 0, true},
+      {"the current song moves on (Next)", [this] { current = 1; }, 1, true},
+      {"the list shrinks to one", [this] { songs = 1; }, 1, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const int updatesBefore = int(seen.propertyUpdates.size());
+    const uint revisionBefore = Revision(service);
+    App().Dispatch(step.change);
+    ASSERT_TRUE(WaitLong([&] { return seen.propertyUpdates.size() == updatesBefore + 1; }));
+    const DBusMenuLayoutItem now = Layout(service);
+    EXPECT_GT(Revision(service), revisionBefore);
+    EXPECT_EQ(now.children[3].properties.value("toggle-state").toInt(), step.song == 0 ? 1 : 0);
+    EXPECT_EQ(now.children[4].properties.value("toggle-state").toInt(), step.song == 1 ? 1 : 0);
+    EXPECT_EQ(now.children[4].properties.value("visible").toBool(), step.secondSongShown);
+    EXPECT_EQ(now.children[2].children[1].properties.value("visible").toBool(),
+              step.secondSongShown);
+    EXPECT_FALSE(announced(updatesBefore).empty());
+  }
+  // Only what changed goes out: the mark's move names the two songs and nothing else.
+  const std::map<int, QVariantMap> move = announced(1);
+  EXPECT_EQ(move.size(), 2u);
+  EXPECT_EQ(move.at(song1Id).value("toggle-state"), QVariant(0));
+  EXPECT_EQ(move.at(song2Id).value("toggle-state"), QVariant(1));
+
+  // No item moved, so no host was told to rebuild; the opening's refresh never ran, and the
+  // items keep the data of the last opening (one song, the first checked).
+  EXPECT_EQ(seen.layoutUpdates, 0);
+  EXPECT_EQ(popups, popupsBefore);
+  EXPECT_TRUE(song1.Checked);
+  EXPECT_FALSE(song2.Checked);
+
+  // An event that changes nothing sends nothing.
+  const int updates = int(seen.propertyUpdates.size());
+  App().Dispatch([] {});
+  Layout(service);
+  QApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(seen.propertyUpdates.size(), updates);
+
+  // A pick goes by what the host was shown: the second song, hidden in the items since the last
+  // opening, is shown again and can be picked.
+  App().Dispatch([this] { songs = 2; });
+  ASSERT_TRUE(Layout(service).children[4].properties.value("visible").toBool());
+  clicked.clear();
+  Click(service, song2Id);
+  ASSERT_TRUE(WaitLong([&] { return !clicked.empty(); }));
+  EXPECT_EQ(clicked[0], &song2);
+}
+
+// A group call does each distinct id once, a call past the cap is refused whole before any of it
+// is done, and neither holds the program: a second client's GetLayout sent meanwhile is answered
+// promptly (the bound is generous; a freeze took many seconds).
+TEST_F(StatusNotifier, GroupCallsAreBoundedAndNeverStallAnotherClient) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[0];
+  const int addId = Layout(service).children[0].id;
+  QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second");
+  ASSERT_TRUE(second.isConnected());
+
+  const auto events = [](int count, int id, const char* what, int dataBytes) {
+    DBusMenuEventList list;
+    for (int k = 0; k < count; ++k) {
+      list.append({id, QString::fromLatin1(what),
+                   QDBusVariant(QString(dataBytes, QLatin1Char('x'))), 0u});
+    }
+    return QVariant::fromValue(list);
+  };
+  const auto ids = [](int count, int id) { return QVariant::fromValue(QList<int>(count, id)); };
+  const int cap = DBusMenuExporter::MaxGroup;
+  QStringList manyNames;
+  for (int k = 0; k <= DBusMenuExporter::MaxNames; ++k) manyNames.append(QString::number(k));
+
+  struct Case {
+    const char* what;
+    QString method;
+    QVariantList args;
+    bool refused;
+    int refreshes;
+    int clicks;
+    // The reply's arguments when answered.
+    std::function<void(const QVariantList&)> check;
+  };
+  const auto noCheck = [](const QVariantList&) {};
+  const auto intsOf = [](const QVariant& v) { return qdbus_cast<QList<int>>(v); };
+  const Case cases[] = {
+      {"AboutToShowGroup: the root named 1,000 times refreshes once", "AboutToShowGroup",
+       {ids(1000, 0)}, false, 1, 0,
+       [&](const QVariantList& r) {
+         EXPECT_LE(intsOf(r.value(0)).size(), 1);
+         EXPECT_TRUE(intsOf(r.value(1)).isEmpty());
+       }},
+      {"AboutToShowGroup: an unknown id named 1,000 times is one error", "AboutToShowGroup",
+       {ids(1000, 4242)}, false, 0, 0,
+       [&](const QVariantList& r) { EXPECT_EQ(intsOf(r.value(1)), QList<int>{4242}); }},
+      {"AboutToShowGroup: the cap is allowed", "AboutToShowGroup", {ids(cap, 0)}, false, 1, 0,
+       noCheck},
+      {"AboutToShowGroup: one past the cap is refused", "AboutToShowGroup", {ids(cap + 1, 0)},
+       true, 0, 0, noCheck},
+      {"AboutToShowGroup: 10,000 roots are refused", "AboutToShowGroup", {ids(10000, 0)}, true, 0,
+       0, noCheck},
+      {"EventGroup: an item clicked 1,000 times is clicked once", "EventGroup",
+       {events(1000, addId, "clicked", 0)}, false, 0, 1,
+       [&](const QVariantList& r) { EXPECT_TRUE(intsOf(r.value(0)).isEmpty()); }},
+      {"EventGroup: unknown ids are each one error", "EventGroup",
+       {events(500, 4242, "hovered", 0)}, false, 0, 0,
+       [&](const QVariantList& r) { EXPECT_EQ(intsOf(r.value(0)), QList<int>{4242}); }},
+      {"EventGroup: 10,000 hovered events are refused", "EventGroup",
+       {events(10000, addId, "hovered", 100)}, true, 0, 0, noCheck},
+      {"EventGroup: 10,000 clicks are refused, none runs", "EventGroup",
+       {events(10000, addId, "clicked", 0)}, true, 0, 0, noCheck},
+      {"GetGroupProperties: one item named 1,000 times is one answer", "GetGroupProperties",
+       {ids(1000, addId), QStringList{"label"}}, false, 0, 0,
+       [&](const QVariantList& r) {
+         DBusMenuItemList items;
+         r.value(0).value<QDBusArgument>() >> items;
+         ASSERT_EQ(items.size(), 1);
+         EXPECT_EQ(items[0].id, addId);
+         EXPECT_EQ(items[0].properties.keys(), QStringList{"label"});
+       }},
+      {"GetGroupProperties: 10,000 ids are refused", "GetGroupProperties",
+       {ids(10000, addId), QStringList()}, true, 0, 0, noCheck},
+      {"GetGroupProperties: too many property names are refused", "GetGroupProperties",
+       {ids(1, addId), manyNames}, true, 0, 0, noCheck},
+      {"GetLayout: too many property names are refused", "GetLayout", {0, -1, manyNames}, true, 0,
+       0, noCheck},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int popupsBefore = popups;
+    clicked.clear();
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, MenuPath, "com.canonical.dbusmenu", c.method);
+    call.setArguments(c.args);
+    QDBusMessage layout =
+        QDBusMessage::createMethodCall(service, MenuPath, "com.canonical.dbusmenu", "GetLayout");
+    layout << 0 << -1 << QStringList();
+    QElapsedTimer clock;
+    clock.start();
+    QDBusPendingCall big = client.asyncCall(call);
+    QDBusPendingCall meanwhile = second.asyncCall(layout);
+    qint64 bigMs = -1, meanwhileMs = -1;
+    ASSERT_TRUE(WaitLong([&] {
+      if (bigMs < 0 && big.isFinished()) bigMs = clock.elapsed();
+      if (meanwhileMs < 0 && meanwhile.isFinished()) meanwhileMs = clock.elapsed();
+      return bigMs >= 0 && meanwhileMs >= 0;
+    }));
+    EXPECT_LT(bigMs, 1000);
+    EXPECT_LT(meanwhileMs, 1000);
+    EXPECT_EQ(meanwhile.reply().type(), QDBusMessage::ReplyMessage);
+
+    const QDBusMessage reply = big.reply();
+    if (c.refused) {
+      EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+      EXPECT_EQ(reply.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    } else {
+      ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+      c.check(reply.arguments());
+    }
+    if (c.clicks > 0) {
+      ASSERT_TRUE(WaitLong([&] { return !clicked.empty(); }));
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(popups - popupsBefore, c.refreshes);
+    EXPECT_EQ(int(clicked.size()), c.clicks);
+  }
+  second = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus("second");
+}
+
+// The menu object answers the bus's standard questions as any object does, and a call it does
+// not know, or with the wrong arguments, gets the matching error.
+TEST_F(StatusNotifier, TheMenuObjectAnswersPropertiesIntrospectionAndWrongCalls) {
+  TestWatcher watcher;
+  ShowAll();
+  ASSERT_TRUE(Settled(watcher));
+  const QString service = watcher.current[0];
+  const QString properties = "org.freedesktop.DBus.Properties";
+  const QString dbusmenu = "com.canonical.dbusmenu";
+  struct Case {
+    const char* what;
+    QString interface;
+    QString method;
+    QVariantList args;
+    QString error;  // empty: answered
+    std::function<void(const QVariantList&)> check;
+  };
+  const auto none = [](const QVariantList&) {};
+  const Case cases[] = {
+      {"Version", properties, "Get", {dbusmenu, "Version"}, {},
+       [](const QVariantList& r) {
+         EXPECT_EQ(r.value(0).value<QDBusVariant>().variant(), QVariant(3u));
+       }},
+      {"all properties", properties, "GetAll", {dbusmenu}, {},
+       [](const QVariantList& r) {
+         QVariantMap all;
+         r.value(0).value<QDBusArgument>() >> all;
+         EXPECT_EQ(all.keys(),
+                   (QStringList{"IconThemePath", "Status", "TextDirection", "Version"}));
+         EXPECT_EQ(all.value("Status").toString(), "normal");
+         EXPECT_EQ(all.value("TextDirection").toString(), "ltr");
+       }},
+      {"an unknown property", properties, "Get", {dbusmenu, "Nope"},
+       "org.freedesktop.DBus.Error.InvalidArgs", none},
+      {"setting a property", properties, "Set",
+       {dbusmenu, "Status", QVariant::fromValue(QDBusVariant(QString("x")))},
+       "org.freedesktop.DBus.Error.PropertyReadOnly", none},
+      {"introspection", "org.freedesktop.DBus.Introspectable", "Introspect", {}, {},
+       [](const QVariantList& r) {
+         const QString xml = r.value(0).toString();
+         EXPECT_TRUE(xml.contains("<interface name=\"com.canonical.dbusmenu\">"));
+         for (const char* name : {"GetLayout", "AboutToShowGroup", "EventGroup",
+                                  "ItemsPropertiesUpdated", "LayoutUpdated"}) {
+           EXPECT_TRUE(xml.contains(QString("name=\"%1\"").arg(name))) << name;
+         }
+       }},
+      {"an unknown method", dbusmenu, "Nope", {}, "org.freedesktop.DBus.Error.UnknownMethod",
+       none},
+      {"the wrong arguments", dbusmenu, "AboutToShow", {QString("0")},
+       "org.freedesktop.DBus.Error.InvalidArgs", none},
+      {"an unknown item", dbusmenu, "GetLayout", {4242, -1, QStringList()},
+       "org.freedesktop.DBus.Error.InvalidArgs", none},
+      {"an unknown property of an item", dbusmenu, "GetProperty", {0, "nope"},
+       "org.freedesktop.DBus.Error.InvalidArgs", none},
+      {"a property of an item", dbusmenu, "GetProperty", {0, "children-display"}, {},
+       [](const QVariantList& r) {
+         EXPECT_EQ(r.value(0).value<QDBusVariant>().variant().toString(), "submenu");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QDBusMessage reply = Call(service, MenuPath, c.interface, c.method, c.args);
+    if (c.error.isEmpty()) {
+      ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+      c.check(reply.arguments());
+    } else {
+      EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+      EXPECT_EQ(reply.errorName(), c.error);
+    }
+  }
 }
 
 TEST_F(StatusNotifier, ItemsRegisterAgainWhenTheWatcherComesBack) {
