@@ -152,9 +152,8 @@ TEST(GuiWaitTray, ANotificationSentDuringACallRunsItsHandlerAfterIt) {
                        nullptr);
   ASSERT_TRUE(backend.Ready());
   plat::TApplication app(backend, "Wait Test");
-  plat::TForm* form = nullptr;
-  app.CreateForm(form);
-  plat::TTrayIcon icon(*form);  // the first icon: id 1 with the shell
+  plat::TForm& form = app.CreateForm<plat::TForm>();
+  plat::TTrayIcon icon(form);  // the first icon: id 1 with the shell
   bool inCall = false;
   int ran = 0;
   int ranInCall = 0;
