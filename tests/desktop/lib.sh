@@ -571,6 +571,12 @@ place_program() {
   return 0
 }
 
+# app_folder: what the program's folder holds, sorted, on one line, leaving out the engine module
+# that place_program put there, so a test sees only what the program itself wrote.
+app_folder() {
+  ls -A "$DESK_APP" | grep -v '^brellow-.*\.so$' | sort | tr '\n' ' '
+}
+
 start_brellow() {  # start_brellow [ARGUMENT...]: the program reads none; a test may pass some
   place_program
   DESK_STARTS=$(( ${DESK_STARTS:-0} + 1 ))

@@ -26,7 +26,7 @@ unchanged_since_exit() {
     od -c "$DESK_APP/Brellow.dat" | head -10
     return 1
   }
-  [ "$(ls -A "$DESK_APP" | sort | tr '\n' ' ')" = "Brellow Brellow.dat " ] || {
+  [ "$(app_folder)" = "Brellow Brellow.dat " ] || {
     ls -A "$DESK_APP"
     return 1
   }

@@ -29,7 +29,7 @@ start_nobody() {
   wait_until 15 five_icons || fatal "the icons did not appear"
   check "run $DESK_STARTS runs as nobody" test "$(ps -o uid= -p "$DESK_PID" | tr -d ' ')" = $NOBODY
 }
-only_in_app() { [ "$(ls -A "$DESK_APP" | sort | tr '\n' ' ')" = "$* " ]; }
+only_in_app() { [ "$(app_folder)" = "$* " ]; }
 crlf() { printf '%s\r\n' "$@"; }
 
 # 1. A state file the user may write, in the folder the user may not write: read at start, never
