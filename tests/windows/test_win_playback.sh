@@ -16,9 +16,11 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 make_tone "$DESK_MEDIA/a.wav" 330 60
 make_tone "$DESK_MEDIA/b.wav" 440 3
 make_tone "$DESK_MEDIA/c.wav" 550 60
-# A video whose sound is 660 Hz, and a file no device plays.
-ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=4:size=160x120:rate=25 \
-  -f lavfi -i sine=frequency=660:duration=4 -c:v mpeg1video -c:a mp2 -f mpeg -shortest \
+# A video whose sound is 660 Hz, and a file no device plays. The video lasts long enough to be
+# still playing when the menu has moved it to full screen: Wine's device takes seconds to open it,
+# and a clip that ended before would let the player go on to the next song instead.
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=duration=30:size=160x120:rate=25 \
+  -f lavfi -i sine=frequency=660:duration=30 -c:v mpeg1video -c:a mp2 -f mpeg -shortest \
   "$DESK_MEDIA/clip.mpg" || fatal "ffmpeg made no video"
 head -c 8192 /dev/urandom >"$DESK_MEDIA/noise.wav"
 A=$(winpath "$DESK_MEDIA/a.wav") B=$(winpath "$DESK_MEDIA/b.wav") C=$(winpath "$DESK_MEDIA/c.wav")
